@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds everything twice (plain, and with AddressSanitizer + UBSan) and runs
+# every test in both builds. Display tests get a virtual X server of their own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/check-format.sh
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+scripts/with-display.sh ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_BUILD_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  scripts/with-display.sh ctest --test-dir build-asan --output-on-failure -j "$jobs"

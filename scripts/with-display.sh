@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs a command with DISPLAY pointing at a private Xvfb server, started here and
+# stopped afterwards. Tests that need no display ignore it.
+set -euo pipefail
+if ! command -v Xvfb >/dev/null; then exec "$@"; fi
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=$n; break; }
+done
+Xvfb ":$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+DISPLAY=":$display" "$@"
