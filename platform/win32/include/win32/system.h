@@ -1,0 +1,40 @@
+// Process and system services: version, command line, text helpers, clocks,
+// screensaver state, the Windows directory and profile files.
+#pragma once
+
+#include "win32/types.h"
+
+struct OSVERSIONINFOA {
+  DWORD dwOSVersionInfoSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  CHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOA) == 148);
+
+constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+
+BOOL GetVersionExA(OSVERSIONINFOA* info);
+LPSTR GetCommandLineA();
+
+int lstrlenA(LPCSTR text);
+LPSTR lstrcatA(LPSTR dest, LPCSTR src);
+LPSTR lstrcpynA(LPSTR dest, LPCSTR src, int maxCount);
+// Writes at most 1024 bytes including the terminator; returns the characters
+// written, terminator excluded.
+int wsprintfA(LPSTR dest, LPCSTR format, ...);
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+DWORD timeGetTime();
+
+constexpr UINT SPI_SETSCREENSAVEACTIVE = 17;
+constexpr UINT SPI_SCREENSAVERRUNNING = 97;
+BOOL SystemParametersInfoA(UINT action, UINT param, void* pv, UINT winIni);
+
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
+DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size);
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);

@@ -1,0 +1,9 @@
+// Everything the program may call from the system interface.
+#pragma once
+
+#include "win32/files.h"
+#include "win32/modules.h"
+#include "win32/paths.h"
+#include "win32/registry.h"
+#include "win32/system.h"
+#include "win32/types.h"
