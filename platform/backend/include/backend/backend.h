@@ -31,11 +31,11 @@ struct DisplayInfo {
 
 enum class EventType {
   None,
-  KeyDown,         // virtualKey set; altDown for a system key
+  KeyDown,  // virtualKey set; altDown for a system key
   KeyUp,
-  Char,            // character in `character`
-  MouseMove,       // x, y in client coordinates
-  ButtonDown,      // button, x, y
+  Char,        // character in `character`
+  MouseMove,   // x, y in client coordinates
+  ButtonDown,  // button, x, y
   ButtonUp,
   FocusGained,
   FocusLost,
@@ -62,12 +62,15 @@ struct Event {
 
 struct WindowDesc {
   std::string title;
-  int x = 0;
-  int y = 0;
-  int width = 0;   // outer size in pixels
+  int x = 0;  // the client area on the virtual desktop: the native window holds
+  int y = 0;  // the pixels, window frames and menu bars are kept by the caller
+  int width = 0;
   int height = 0;
   bool visible = false;
 };
+
+// Shapes of the system cursor a window can show.
+enum class SystemCursorShape { Arrow, SizeAll, Other };
 
 class Backend {
  public:
@@ -100,6 +103,7 @@ class Backend {
   // Cursors: the system cursor over a window, and the device's colour cursor
   // (ARGB pixels, rows top-down).
   virtual void SetSystemCursorVisible(NativeWindow window, bool visible) = 0;
+  virtual void SetSystemCursorShape(NativeWindow /*window*/, SystemCursorShape /*shape*/) {}
   virtual void SetColorCursor(NativeWindow window, const std::uint32_t* argb, int width, int height,
                               int hotX, int hotY) = 0;
   virtual void SetColorCursorVisible(NativeWindow window, bool visible) = 0;

@@ -1,0 +1,135 @@
+// The headless backend: a virtual desktop in memory with scripted input,
+// scripted message-box answers and captured frames. Tests drive and inspect
+// the program through it; it is the current backend until another is set.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "backend/backend.h"
+
+namespace vx::backend {
+
+struct CapturedFrame {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint32_t> pixels;  // X8R8G8B8, rows top-down, packed
+  std::uint64_t count = 0;            // frames presented to the window so far
+};
+
+struct CursorImage {
+  int width = 0;
+  int height = 0;
+  int hotX = 0;
+  int hotY = 0;
+  std::vector<std::uint32_t> argb;  // rows top-down
+};
+
+// Everything the backend knows about one of its windows.
+struct HeadlessWindow {
+  WindowDesc desc;  // x, y, width, height: the client area on the desktop
+  bool fullscreen = false;
+  int fullscreenDisplay = 0;
+  DisplayMode fullscreenMode;
+  bool focused = false;
+  bool systemCursorVisible = true;
+  SystemCursorShape systemCursorShape = SystemCursorShape::Arrow;
+  bool colorCursorVisible = false;
+  CursorImage colorCursor;
+  CapturedFrame frame;
+};
+
+struct MessageBoxRecord {
+  std::string text;
+  std::string caption;
+  std::uint32_t style = 0;
+  int answer = 0;
+};
+
+class HeadlessBackend final : public Backend {
+ public:
+  // Runs when the program would wait for input and no event is queued. It may
+  // queue events or post messages and returns true; false ends the wait with
+  // nothing (a waiting message loop then sees the quit message).
+  using IdleHook = std::function<bool()>;
+  // Runs while a message box is up, as its own message loop would; it may
+  // send or post messages and queue further answers.
+  using MessageBoxHook = std::function<void(const MessageBoxRecord& box)>;
+
+  HeadlessBackend();
+
+  // Back to the start state: one 1280x720 display, no windows, no events,
+  // no answers, no hooks, the pointer at (0, 0), counters cleared.
+  void Reset();
+
+  // --- scripting ---
+  void SetDisplays(std::vector<DisplayInfo> displays);
+  static DisplayInfo DefaultDisplay();
+  void QueueEvent(const Event& event);
+  // Queues a motion event for `window` and moves the pointer there
+  // (client coordinates of that window).
+  void QueueMouseMove(NativeWindow window, int x, int y);
+  void SetIdleHook(IdleHook hook);
+  void SetPointer(int x, int y);  // desktop coordinates
+  void QueueMessageBoxAnswer(int answer);
+  void SetMessageBoxHook(MessageBoxHook hook);
+
+  // --- inspection ---
+  const HeadlessWindow* Window(NativeWindow window) const;  // nullptr when unknown
+  std::vector<NativeWindow> Windows() const;                // live windows, oldest first
+  std::size_t PendingEvents() const { return events_.size(); }
+  const std::vector<MessageBoxRecord>& MessageBoxes() const { return boxes_; }
+  // Waits that found neither an event nor a hook to feed one.
+  std::uint64_t StarvedWaits() const { return starvedWaits_; }
+  // Boxes answered without a scripted answer (they get their first button).
+  std::uint64_t UnscriptedBoxes() const { return unscriptedBoxes_; }
+
+  // --- Backend ---
+  const char* Name() const override { return "headless"; }
+  std::vector<DisplayInfo> Displays() override { return displays_; }
+  NativeWindow CreateNativeWindow(const WindowDesc& desc) override;
+  void DestroyNativeWindow(NativeWindow window) override;
+  void SetWindowVisible(NativeWindow window, bool visible) override;
+  void SetWindowBounds(NativeWindow window, int x, int y, int width, int height) override;
+  void SetWindowTitle(NativeWindow window, const std::string& title) override;
+  bool SetWindowFullscreen(NativeWindow window, bool fullscreen, int display,
+                           const DisplayMode& mode) override;
+  void RaiseAndFocus(NativeWindow window) override;
+  bool PollEvent(Event& event) override;
+  bool WaitEvent(Event& event, int timeoutMs) override;
+  void PointerPosition(int& x, int& y) override;
+  void SetSystemCursorVisible(NativeWindow window, bool visible) override;
+  void SetSystemCursorShape(NativeWindow window, SystemCursorShape shape) override;
+  void SetColorCursor(NativeWindow window, const std::uint32_t* argb, int width, int height,
+                      int hotX, int hotY) override;
+  void SetColorCursorVisible(NativeWindow window, bool visible) override;
+  int ShowMessageBox(const std::string& text, const std::string& caption,
+                     std::uint32_t style) override;
+  void PresentFrame(NativeWindow window, const void* pixels, std::uint32_t width,
+                    std::uint32_t height, std::uint32_t pitch, bool waitForRefresh) override;
+
+ private:
+  HeadlessWindow* Find(NativeWindow window);
+
+  std::vector<DisplayInfo> displays_;
+  std::map<NativeWindow, HeadlessWindow> windows_;
+  NativeWindow nextWindow_ = 1;
+  std::deque<Event> events_;
+  IdleHook idleHook_;
+  int pointerX_ = 0;
+  int pointerY_ = 0;
+  std::deque<int> answers_;
+  MessageBoxHook boxHook_;
+  std::vector<MessageBoxRecord> boxes_;
+  std::uint64_t starvedWaits_ = 0;
+  std::uint64_t unscriptedBoxes_ = 0;
+};
+
+// The process's headless backend (also current while no other is set).
+HeadlessBackend& Headless();
+
+}  // namespace vx::backend
