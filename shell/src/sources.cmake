@@ -1,0 +1,1 @@
+list(APPEND VX_PART_SOURCES run_mode.cpp)
