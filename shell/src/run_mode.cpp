@@ -1,5 +1,5 @@
-// The process-wide run mode and instance handle.
+// The process-wide run mode and instance handle, set once by the entry.
 #include "shell/run_mode.h"
 
-RunMode CurrentRunMode = RunMode{0};
+RunMode CurrentRunMode = RunMode::None;
 HINSTANCE ProgramInstance = nullptr;

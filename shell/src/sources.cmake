@@ -1,1 +1,2 @@
-list(APPEND VX_PART_SOURCES run_mode.cpp)
+list(APPEND VX_PART_SOURCES command_line.cpp entry.cpp password_hooks.cpp run_mode.cpp
+     settings.cpp)

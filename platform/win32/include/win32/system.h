@@ -38,3 +38,12 @@ BOOL SystemParametersInfoA(UINT action, UINT param, void* pv, UINT winIni);
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
 DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size);
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+namespace vx::win32 {
+
+// Records the process's arguments for GetCommandLineA: the program name,
+// quoted when it holds blanks, then the arguments joined by single spaces as a
+// launcher passes them. Without this call the line comes from /proc/self/cmdline.
+void SetCommandLineArguments(int argc, const char* const* argv);
+
+}  // namespace vx::win32

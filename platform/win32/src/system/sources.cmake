@@ -1,0 +1,17 @@
+set(VX_PART_SOURCES
+    clock.cpp
+    command_line.cpp
+    file_io.cpp
+    files.cpp
+    locations.cpp
+    modules.cpp
+    paths.cpp
+    registry.cpp
+    registry_store.cpp
+    registry_text.cpp
+    registry_tree.cpp
+    screensaver.cpp
+    testing.cpp
+    text.cpp
+    version.cpp
+    windows_directory.cpp)

@@ -1,0 +1,33 @@
+// WinMain of mirrorsaver and the actions of its run modes.
+#include "shell/entry.h"
+#include "shell/password_hooks.h"
+
+namespace {
+
+class ProgramActions final : public ModeActions {
+ public:
+  // NOT YET AVAILABLE: the application object (CMirrorSaver) comes with the
+  // mirror scene; until then no object is built.
+  void ConstructApplication() override {}
+
+  // NOT YET AVAILABLE: the window services; a bare /c has no owner until then.
+  HWND ForegroundWindow() override { return nullptr; }
+
+  // NOT YET AVAILABLE: the configuration dialog (DialogBoxParamA with
+  // ConfigDialog); /c ends without showing anything until then.
+  void Configure(HINSTANCE, HWND) override {}
+
+  void ChangePassword(HWND window) override { ChangeSaverPassword(window); }
+
+  // NOT YET AVAILABLE: Start and RunMessageLoop of the application object; /s
+  // ends with exit code 0 as after a failed start until then.
+  HRESULT Start(HINSTANCE) override { return E_NOTIMPL; }
+  int RunMessageLoop() override { return 0; }
+};
+
+}  // namespace
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  ProgramActions actions;
+  return RunEntry(instance, actions);
+}
