@@ -16,7 +16,8 @@ ReadStatus ReadWholeFile(const std::string& path, std::size_t limit, std::string
 
 // Writes a temporary file beside `path`, flushes it to disk, renames it over
 // `path` and flushes the folder, so readers see the old or the new file whole.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+// The new file gets `mode` exactly.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0600);
 
 // Creates `folder` and its parents (mode 0700 for new ones).
 bool MakeFolders(const std::string& folder);

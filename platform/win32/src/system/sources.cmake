@@ -3,9 +3,11 @@ set(VX_PART_SOURCES
     command_line.cpp
     file_io.cpp
     files.cpp
+    ini_text.cpp
     locations.cpp
     modules.cpp
     paths.cpp
+    profile.cpp
     registry.cpp
     registry_store.cpp
     registry_text.cpp
