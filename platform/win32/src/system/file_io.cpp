@@ -123,6 +123,8 @@ FileLock::FileLock(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd_ < 0) return;
   while (::flock(fd_, LOCK_EX) != 0) {
+    // Without locks on this file system, saves are still atomic, only not serialised.
+    if (errno == ENOLCK || errno == EOPNOTSUPP) return;
     if (errno != EINTR) {
       ::close(fd_);
       fd_ = -1;

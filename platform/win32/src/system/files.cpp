@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "handle_table.h"
 
 namespace {
@@ -39,6 +41,16 @@ int OpenFlags(DWORD access, DWORD creation, bool& ok) {
   return flags;
 }
 
+// False only when another holder's lock conflicts; a file system without
+// locks lets every open through.
+bool TakeShareLock(int fd, int lock) {
+  while (::flock(fd, lock | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    return errno != EWOULDBLOCK;
+  }
+  return true;
+}
+
 }  // namespace
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, void*, DWORD creation, DWORD,
@@ -58,7 +70,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, void*, DWORD 
   if (fd < 0) return INVALID_HANDLE_VALUE;
   struct stat st {};
   int lock = (shareMode & FILE_SHARE_READ) ? LOCK_SH : LOCK_EX;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, lock | LOCK_NB) != 0 ||
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TakeShareLock(fd, lock) ||
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
       (creation == CREATE_ALWAYS && ::ftruncate(fd, 0) != 0)) {
     ::close(fd);
