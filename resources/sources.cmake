@@ -1,0 +1,1 @@
+list(APPEND VX_PART_SOURCES app/app_window.cpp app/app_icon.cpp)
