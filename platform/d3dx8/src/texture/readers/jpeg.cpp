@@ -1,0 +1,154 @@
+// JPEG through libjpeg-turbo: colour, grey and CMYK/YCCK pictures to B, G, R, A.
+// When the texture will be much smaller, the decoder scales by M/8 while
+// staying at or above the size asked for, which saves most of the work.
+// libjpeg's error exit would end the process; ours longjmps back into frames
+// that own nothing with a destructor.
+#include <d3dx8/errors.h>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <csetjmp>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "readers.h"
+
+namespace vx::d3dx {
+namespace {
+
+constexpr int kMaxScans = 1000;  // progressive files with endless scans only burn time
+
+struct JpegErrors {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+void OnErrorExit(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+void OnMessage(j_common_ptr, int) {}
+void OnOutput(j_common_ptr) {}
+void OnProgress(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxScans) cinfo->err->error_exit(cinfo);
+}
+
+struct JpegResult {
+  UINT fileWidth;
+  UINT fileHeight;
+  UINT width;
+  UINT height;
+  int components;  // of the output: 1 grey, 4 CMYK or B, G, R, A
+  bool invertedCmyk;
+};
+
+bool StartDecode(jpeg_decompress_struct* cinfo, JpegErrors* errors, const std::uint8_t* data,
+                 std::size_t size, const DecodeHints* hints, jpeg_progress_mgr* progress,
+                 JpegResult* r) {
+  if (setjmp(errors->jump)) return false;
+  jpeg_create_decompress(cinfo);
+  cinfo->progress = progress;
+  jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
+  if (!ImageSizeAcceptable(cinfo->image_width, cinfo->image_height, *hints)) return false;
+  r->fileWidth = cinfo->image_width;
+  r->fileHeight = cinfo->image_height;
+  switch (cinfo->jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      cinfo->out_color_space = JCS_GRAYSCALE;
+      break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      cinfo->out_color_space = JCS_CMYK;
+      break;
+    default:
+      cinfo->out_color_space = JCS_EXT_BGRA;
+      break;
+  }
+  r->invertedCmyk = cinfo->saw_Adobe_marker;
+  cinfo->scale_denom = 8;
+  bool scaled = hints->minWidth > 0 && hints->minHeight > 0;
+  for (unsigned m = scaled ? 1 : 8; m <= 8; ++m) {
+    cinfo->scale_num = m;
+    jpeg_calc_output_dimensions(cinfo);
+    if (cinfo->output_width >= hints->minWidth && cinfo->output_height >= hints->minHeight) break;
+  }
+  jpeg_start_decompress(cinfo);
+  r->width = cinfo->output_width;
+  r->height = cinfo->output_height;
+  r->components = cinfo->output_components;
+  return r->components == 1 || r->components == 4;
+}
+
+// Reads every scanline; grey and CMYK pass through `scratch` to be expanded.
+bool DecodeRows(jpeg_decompress_struct* cinfo, JpegErrors* errors, const JpegResult* r,
+                std::uint8_t* pixels, std::uint8_t* scratch) {
+  if (setjmp(errors->jump)) return false;
+  bool direct = cinfo->out_color_space == JCS_EXT_BGRA;
+  while (cinfo->output_scanline < cinfo->output_height) {
+    std::uint8_t* dst = pixels + std::size_t{cinfo->output_scanline} * r->width * 4;
+    JSAMPROW row = direct ? dst : scratch;
+    if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return false;
+    if (direct) continue;
+    if (r->components == 1) {
+      for (UINT x = 0; x < r->width; ++x, dst += 4)
+        dst[0] = dst[1] = dst[2] = scratch[x], dst[3] = 0xFF;
+      continue;
+    }
+    for (UINT x = 0; x < r->width; ++x, dst += 4) {
+      const std::uint8_t* s = scratch + x * 4;
+      unsigned c = s[0], m = s[1], y = s[2], k = s[3];
+      if (!r->invertedCmyk) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+      dst[0] = static_cast<std::uint8_t>((y * k + 127) / 255);
+      dst[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+      dst[2] = static_cast<std::uint8_t>((c * k + 127) / 255);
+      dst[3] = 0xFF;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+HRESULT ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeHints& hints, Image& out) {
+  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return D3DXERR_INVALIDDATA;
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  JpegErrors errors;
+  cinfo.err = jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = OnErrorExit;
+  errors.pub.emit_message = OnMessage;
+  errors.pub.output_message = OnOutput;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = OnProgress;
+  JpegResult r{};
+  HRESULT hr = D3DXERR_INVALIDDATA;
+  if (StartDecode(&cinfo, &errors, data, size, &hints, &progress, &r)) {
+    std::vector<std::uint8_t> scratch;
+    bool allocated = AllocatePixels(out, r.width, r.height);
+    try {
+      if (allocated) scratch.resize(std::size_t{r.width} * 4);
+    } catch (const std::bad_alloc&) {
+      allocated = false;
+    }
+    if (!allocated) {
+      hr = E_OUTOFMEMORY;
+    } else if (DecodeRows(&cinfo, &errors, &r, out.bgra.data(), scratch.data())) {
+      out.fileWidth = r.fileWidth;
+      out.fileHeight = r.fileHeight;
+      out.fileMipLevels = 1;
+      out.fileFormat = r.components == 1 ? D3DFMT_L8 : D3DFMT_X8R8G8B8;
+      out.hasAlpha = false;
+      out.fileType = D3DXIFF_JPG;
+      hr = S_OK;
+    }
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return hr;
+}
+
+}  // namespace vx::d3dx

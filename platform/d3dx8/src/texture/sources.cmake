@@ -1,0 +1,11 @@
+set(VX_PART_SOURCES
+    image.cpp
+    readers/bmp.cpp
+    readers/channel_masks.cpp
+    readers/dds.cpp
+    readers/decode.cpp
+    readers/dxt.cpp
+    readers/jpeg.cpp
+    readers/png.cpp
+    readers/pnm.cpp
+    readers/tga.cpp)

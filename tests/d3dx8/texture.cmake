@@ -1,0 +1,11 @@
+# Texture creation and the image readers. The tests reach the readers through
+# the library's internal headers.
+vx_test(d3dx8_texture_tests
+  SOURCES
+    texture/test_support.cpp
+    texture/conformance_test.cpp
+  LIBS d3dx8)
+target_include_directories(d3dx8_texture_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/d3dx8/src/texture)
+target_compile_definitions(d3dx8_texture_tests PRIVATE
+  VX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
+  VX_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/images")
