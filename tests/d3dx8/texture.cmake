@@ -1,10 +1,12 @@
 # Texture creation and the image readers. The tests reach the readers through
+find_package(ZLIB REQUIRED)
 # the library's internal headers.
 vx_test(d3dx8_texture_tests
   SOURCES
     texture/test_support.cpp
     texture/conformance_test.cpp
-  LIBS d3dx8)
+    texture/readers_test.cpp
+  LIBS d3dx8 ZLIB::ZLIB)
 target_include_directories(d3dx8_texture_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/d3dx8/src/texture)
 target_compile_definitions(d3dx8_texture_tests PRIVATE
   VX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"

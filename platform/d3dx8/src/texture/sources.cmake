@@ -1,5 +1,8 @@
 set(VX_PART_SOURCES
+    create_texture.cpp
+    format_choice.cpp
     image.cpp
+    pixel_formats.cpp
     readers/bmp.cpp
     readers/channel_masks.cpp
     readers/dds.cpp
@@ -8,4 +11,8 @@ set(VX_PART_SOURCES
     readers/jpeg.cpp
     readers/png.cpp
     readers/pnm.cpp
-    readers/tga.cpp)
+    readers/tga.cpp
+    resample.cpp
+    texture_file.cpp
+    texture_levels.cpp
+    texture_size.cpp)

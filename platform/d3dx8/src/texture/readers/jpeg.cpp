@@ -112,7 +112,40 @@ bool DecodeRows(jpeg_decompress_struct* cinfo, JpegErrors* errors, const JpegRes
   return true;
 }
 
+bool ReadHeaderOnly(jpeg_decompress_struct* cinfo, JpegErrors* errors, const std::uint8_t* data,
+                    std::size_t size, UINT* width, UINT* height) {
+  if (setjmp(errors->jump)) return false;
+  jpeg_create_decompress(cinfo);
+  jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
+  *width = cinfo->image_width;
+  *height = cinfo->image_height;
+  return true;
+}
+
+bool IsJpeg(const std::uint8_t* data, std::size_t size) {
+  return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+void InitErrors(jpeg_decompress_struct& cinfo, JpegErrors& errors) {
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = OnErrorExit;
+  errors.pub.emit_message = OnMessage;
+  errors.pub.output_message = OnOutput;
+}
+
 }  // namespace
+
+HRESULT ReadJpegSize(const std::uint8_t* data, std::size_t size, UINT* width, UINT* height) {
+  if (!IsJpeg(data, size)) return D3DXERR_INVALIDDATA;
+  jpeg_decompress_struct cinfo;
+  JpegErrors errors;
+  InitErrors(cinfo, errors);
+  bool ok = ReadHeaderOnly(&cinfo, &errors, data, size, width, height);
+  jpeg_destroy_decompress(&cinfo);
+  return ok ? S_OK : D3DXERR_INVALIDDATA;
+}
 
 HRESULT ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeHints& hints, Image& out) {
   if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return D3DXERR_INVALIDDATA;

@@ -11,6 +11,8 @@ HRESULT ReadBmp(const std::uint8_t* data, std::size_t size, const DecodeHints& h
 // A bitmap without its file header: the info header comes first.
 HRESULT ReadDib(const std::uint8_t* data, std::size_t size, const DecodeHints& hints, Image& out);
 HRESULT ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeHints& hints, Image& out);
+// The picture size from a JPEG header alone, so the caller can ask for a scaled decode.
+HRESULT ReadJpegSize(const std::uint8_t* data, std::size_t size, UINT* width, UINT* height);
 HRESULT ReadPng(const std::uint8_t* data, std::size_t size, const DecodeHints& hints, Image& out);
 HRESULT ReadTga(const std::uint8_t* data, std::size_t size, const DecodeHints& hints, Image& out);
 HRESULT ReadDds(const std::uint8_t* data, std::size_t size, const DecodeHints& hints, Image& out);

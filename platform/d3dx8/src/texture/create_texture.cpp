@@ -1,0 +1,137 @@
+// Texture creation from an image in memory: decode, size for the device,
+// choose the format, create the texture and fill its levels.
+#include <d3dx8/errors.h>
+#include <d3dx8/texture.h>
+
+#include <new>
+
+#include "format_choice.h"
+#include "readers/readers.h"
+#include "resample.h"
+#include "texture_levels.h"
+#include "texture_size.h"
+
+namespace vx::d3dx {
+namespace {
+
+constexpr DWORD kDefaultImageFilter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
+constexpr DWORD kDefaultMipFilter = D3DX_FILTER_BOX;
+
+void ApplyColorKey(Image& image, D3DCOLOR key) {
+  std::uint8_t k[4] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
+                       static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
+  bool keyed = false;
+  for (std::size_t i = 0; i < image.bgra.size(); i += 4) {
+    std::uint8_t* p = &image.bgra[i];
+    if (p[0] == k[0] && p[1] == k[1] && p[2] == k[2] && p[3] == k[3]) {
+      p[0] = p[1] = p[2] = p[3] = 0;
+      keyed = true;
+    }
+  }
+  if (keyed) image.hasAlpha = true;
+}
+
+// Averaging filters lose nothing when the JPEG decoder scales down first.
+bool AllowsScaledDecode(const FilterSpec& f) {
+  return f.kind == FilterKind::Box || f.kind == FilterKind::Triangle ||
+         f.kind == FilterKind::Linear;
+}
+
+HRESULT Create(IDirect3DDevice8* device, const std::uint8_t* data, std::size_t size, UINT width,
+               UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+               DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info,
+               IDirect3DTexture8** out) {
+  FilterSpec imageSpec, mipSpec;
+  if (!ParseFilter(filter, kDefaultImageFilter, imageSpec) ||
+      !ParseFilter(mipFilter, kDefaultMipFilter, mipSpec))
+    return D3DERR_INVALIDCALL;
+  if (mipSpec.kind == FilterKind::None) mipSpec.kind = FilterKind::Point;
+
+  D3DCAPS8 caps{};
+  HRESULT hr = device->GetDeviceCaps(&caps);
+  if (FAILED(hr)) return hr;
+  DeviceLimits limits = LimitsFromCaps(caps);
+
+  DecodeHints hints;
+  if (colorKey == 0 && AllowsScaledDecode(imageSpec)) {
+    UINT fw = 0, fh = 0;
+    if (SUCCEEDED(ReadJpegSize(data, size, &fw, &fh))) {
+      TextureSize target = ChooseTextureSize(fw, fh, width, height, limits);
+      hints.minWidth = target.width;
+      hints.minHeight = target.height;
+    }
+  }
+  Image image;
+  hr = DecodeImage(data, size, hints, image);
+  if (FAILED(hr)) return hr;
+  if (info) {
+    info->Width = image.fileWidth;
+    info->Height = image.fileHeight;
+    info->Depth = 1;
+    info->MipLevels = image.fileMipLevels;
+    info->Format = image.fileFormat;
+    info->ResourceType = D3DRTYPE_TEXTURE;
+    info->ImageFileFormat = image.fileType;
+  }
+  if (colorKey != 0) ApplyColorKey(image, colorKey);
+
+  TextureSize size2 = ChooseTextureSize(image.fileWidth, image.fileHeight, width, height, limits);
+  UINT full = FullMipCount(size2.width, size2.height);
+  UINT levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? full : std::min(mipLevels, full);
+
+  FormatRequest request;
+  request.requested = format;
+  request.fileFormat = image.fileFormat;
+  request.pictureHasAlpha = image.hasAlpha;
+  request.compressedUsable = colorKey == 0 && image.compressed.size() >= levels &&
+                             image.compressed[0].width == size2.width &&
+                             image.compressed[0].height == size2.height;
+  DeviceTextureFormats formats(device, usage);
+  D3DFORMAT chosen = ChooseTextureFormat(request, [&](D3DFORMAT f) { return formats.Has(f); });
+  if (chosen == D3DFMT_UNKNOWN) return D3DERR_NOTAVAILABLE;
+
+  IDirect3DTexture8* texture = nullptr;
+  hr = device->CreateTexture(size2.width, size2.height, levels, usage, chosen, pool, &texture);
+  if (FAILED(hr)) return hr;
+  if (!texture) return D3DERR_INVALIDCALL;
+  try {
+    hr = FillTextureLevels(texture, image, imageSpec, mipSpec,
+                           request.compressedUsable && chosen == image.fileFormat);
+  } catch (const std::bad_alloc&) {
+    hr = E_OUTOFMEMORY;
+  }
+  if (FAILED(hr)) {
+    texture->Release();
+    return hr;
+  }
+  *out = texture;
+  return S_OK;
+}
+
+}  // namespace
+}  // namespace vx::d3dx
+
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID data, UINT size,
+                                            UINT width, UINT height, UINT mipLevels, DWORD usage,
+                                            D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                                            DWORD mipFilter, D3DCOLOR colorKey,
+                                            D3DXIMAGE_INFO* info, PALETTEENTRY* /*palette*/,
+                                            IDirect3DTexture8** texture) {
+  if (!texture) return D3DERR_INVALIDCALL;
+  *texture = nullptr;
+  if (!device || !data || size == 0) return D3DERR_INVALIDCALL;
+  try {
+    return vx::d3dx::Create(device, static_cast<const std::uint8_t*>(data), size, width, height,
+                            mipLevels, usage, format, pool, filter, mipFilter, colorKey, info,
+                            texture);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice8* device, LPCVOID data, UINT size,
+                                          IDirect3DTexture8** texture) {
+  return D3DXCreateTextureFromFileInMemoryEx(
+      device, data, size, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+      D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, texture);
+}

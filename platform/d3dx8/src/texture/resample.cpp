@@ -1,0 +1,206 @@
+// Separable resampling. Each destination column or row has a list of source
+// taps with 14-bit weights; rows are filtered horizontally on demand into a
+// small cache and then combined vertically, so memory stays a few rows wide.
+#include "resample.h"
+
+#include <d3dx8/texture.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace vx::d3dx {
+namespace {
+
+constexpr int kWeightBits = 14;
+constexpr std::int32_t kOne = 1 << kWeightBits;
+
+struct Taps {
+  std::vector<std::uint32_t> first;  // per destination, index into index/weight; one extra at end
+  std::vector<std::uint32_t> index;
+  std::vector<std::int32_t> weight;
+  std::uint32_t Count(UINT d) const { return first[d + 1] - first[d]; }
+  std::uint32_t maxCount = 0;
+};
+
+UINT Address(long long i, UINT n, bool mirror) {
+  long long m = n;
+  if (!mirror) return static_cast<UINT>(((i % m) + m) % m);
+  long long period = 2 * m;
+  i = ((i % period) + period) % period;
+  return static_cast<UINT>(i < m ? i : period - 1 - i);
+}
+
+Taps BuildTaps(UINT src, UINT dst, FilterKind kind, bool mirror) {
+  Taps t;
+  t.first.reserve(dst + 1);
+  double scale = double(src) / double(dst);
+  std::vector<std::pair<long long, double>> raw;
+  for (UINT d = 0; d < dst; ++d) {
+    raw.clear();
+    double center = (d + 0.5) * scale;
+    switch (kind) {
+      case FilterKind::None:
+      case FilterKind::Point:
+        raw.push_back({std::min<long long>(src - 1, static_cast<long long>(center)), 1.0});
+        break;
+      case FilterKind::Linear: {
+        double x = center - 0.5;
+        long long j = static_cast<long long>(std::floor(x));
+        double f = x - double(j);
+        raw.push_back({j, 1.0 - f});
+        raw.push_back({j + 1, f});
+        break;
+      }
+      case FilterKind::Box: {
+        double r = std::max(scale, 1.0) / 2, lo = center - r, hi = center + r;
+        for (long long j = static_cast<long long>(std::floor(lo)); double(j) < hi; ++j) {
+          double w = std::min(hi, double(j + 1)) - std::max(lo, double(j));
+          if (w > 0) raw.push_back({j, w});
+        }
+        break;
+      }
+      case FilterKind::Triangle: {
+        double r = std::max(scale, 1.0);
+        for (long long j = static_cast<long long>(std::floor(center - r)); double(j) <= center + r;
+             ++j) {
+          double w = 1.0 - std::abs(double(j) + 0.5 - center) / r;
+          if (w > 0) raw.push_back({j, w});
+        }
+        break;
+      }
+    }
+    double sum = 0;
+    for (auto& [j, w] : raw) sum += w;
+    t.first.push_back(static_cast<std::uint32_t>(t.index.size()));
+    std::size_t begin = t.index.size();
+    std::int32_t total = 0;
+    for (auto& [j, w] : raw) {
+      auto q = static_cast<std::int32_t>(std::lround(w / sum * kOne));
+      if (q == 0) continue;
+      t.index.push_back(Address(j, src, mirror));
+      t.weight.push_back(q);
+      total += q;
+    }
+    if (t.index.size() == begin) {  // every weight rounded away: keep the nearest pixel
+      t.index.push_back(Address(static_cast<long long>(center), src, mirror));
+      t.weight.push_back(0);
+    }
+    auto largest = std::max_element(t.weight.begin() + begin, t.weight.end());
+    *largest += kOne - total;  // the weights sum to exactly one
+    t.maxCount = std::max(t.maxCount, t.Count(d));
+  }
+  t.first.push_back(static_cast<std::uint32_t>(t.index.size()));
+  return t;
+}
+
+// Horizontally filtered source rows, 8 fractional bits, kept for the few
+// destination rows that need them.
+class RowCache {
+ public:
+  RowCache(const std::uint8_t* src, UINT sw, UINT dw, const Taps& taps, std::uint32_t capacity)
+      : src_(src), sw_(sw), dw_(dw), taps_(taps), slots_(capacity) {
+    for (Slot& s : slots_) s.data.resize(std::size_t{dw} * 4);
+  }
+
+  const std::uint16_t* Row(UINT y) {
+    ++clock_;
+    Slot* victim = &slots_[0];
+    for (Slot& s : slots_) {
+      if (s.row == y) {
+        s.used = clock_;
+        return s.data.data();
+      }
+      if (s.used < victim->used) victim = &s;
+    }
+    Filter(y, victim->data.data());
+    victim->row = y;
+    victim->used = clock_;
+    return victim->data.data();
+  }
+
+ private:
+  struct Slot {
+    long long row = -1;
+    std::uint64_t used = 0;
+    std::vector<std::uint16_t> data;
+  };
+
+  void Filter(UINT y, std::uint16_t* out) const {
+    const std::uint8_t* in = src_ + std::size_t{y} * sw_ * 4;
+    for (UINT x = 0; x < dw_; ++x, out += 4) {
+      std::int32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+      for (std::uint32_t t = taps_.first[x]; t < taps_.first[x + 1]; ++t) {
+        const std::uint8_t* p = in + std::size_t{taps_.index[t]} * 4;
+        std::int32_t w = taps_.weight[t];
+        a0 += w * p[0], a1 += w * p[1], a2 += w * p[2], a3 += w * p[3];
+      }
+      constexpr int shift = kWeightBits - 8;
+      constexpr std::int32_t half = 1 << (shift - 1);
+      out[0] = static_cast<std::uint16_t>((a0 + half) >> shift);
+      out[1] = static_cast<std::uint16_t>((a1 + half) >> shift);
+      out[2] = static_cast<std::uint16_t>((a2 + half) >> shift);
+      out[3] = static_cast<std::uint16_t>((a3 + half) >> shift);
+    }
+  }
+
+  const std::uint8_t* src_;
+  UINT sw_, dw_;
+  const Taps& taps_;
+  std::vector<Slot> slots_;
+  std::uint64_t clock_ = 0;
+};
+
+void CopyUnscaled(const std::uint8_t* src, UINT sw, UINT sh, std::uint8_t* dst, UINT dw, UINT dh) {
+  std::memset(dst, 0, std::size_t{dw} * dh * 4);
+  UINT w = std::min(sw, dw), h = std::min(sh, dh);
+  for (UINT y = 0; y < h; ++y)
+    std::memcpy(dst + std::size_t{y} * dw * 4, src + std::size_t{y} * sw * 4, std::size_t{w} * 4);
+}
+
+}  // namespace
+
+bool ParseFilter(DWORD value, DWORD fallback, FilterSpec& out) {
+  if (value == 0 || value == D3DX_DEFAULT) value = fallback;
+  DWORD kind = value & 0xFF;
+  if (kind < D3DX_FILTER_NONE || kind > D3DX_FILTER_BOX) return false;
+  if (value & ~(0xFFu | D3DX_FILTER_MIRROR | D3DX_FILTER_DITHER)) return false;
+  out.kind = static_cast<FilterKind>(kind);
+  out.mirrorU = value & D3DX_FILTER_MIRROR_U;
+  out.mirrorV = value & D3DX_FILTER_MIRROR_V;
+  out.dither = value & D3DX_FILTER_DITHER;
+  return true;
+}
+
+void Resample(const std::uint8_t* src, UINT sw, UINT sh, std::uint8_t* dst, UINT dw, UINT dh,
+              const FilterSpec& filter) {
+  if (sw == dw && sh == dh) {
+    std::memcpy(dst, src, std::size_t{dw} * dh * 4);
+    return;
+  }
+  if (filter.kind == FilterKind::None) {
+    CopyUnscaled(src, sw, sh, dst, dw, dh);
+    return;
+  }
+  Taps across = BuildTaps(sw, dw, filter.kind, filter.mirrorU);
+  Taps down = BuildTaps(sh, dh, filter.kind, filter.mirrorV);
+  RowCache rows(src, sw, dw, across, down.maxCount + 1);
+  std::vector<std::int32_t> acc(std::size_t{dw} * 4);
+  std::size_t n = acc.size();
+  constexpr int shift = kWeightBits + 8;
+  constexpr std::int32_t half = 1 << (shift - 1);
+  for (UINT y = 0; y < dh; ++y) {
+    std::fill(acc.begin(), acc.end(), 0);
+    for (std::uint32_t t = down.first[y]; t < down.first[y + 1]; ++t) {
+      const std::uint16_t* row = rows.Row(down.index[t]);
+      std::int32_t w = down.weight[t];
+      for (std::size_t i = 0; i < n; ++i) acc[i] += w * row[i];
+    }
+    std::uint8_t* out = dst + std::size_t{y} * dw * 4;
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] = static_cast<std::uint8_t>(std::clamp((acc[i] + half) >> shift, 0, 255));
+  }
+}
+
+}  // namespace vx::d3dx

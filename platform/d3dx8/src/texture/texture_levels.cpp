@@ -1,0 +1,80 @@
+// Level-by-level filling of textures; see texture_levels.h.
+#include "texture_levels.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "pixel_formats.h"
+#include "readers/dxt.h"
+
+namespace vx::d3dx {
+namespace {
+
+HRESULT WriteLevel(IDirect3DTexture8* texture, UINT level, const D3DSURFACE_DESC& desc,
+                   const std::uint8_t* bgra, bool dither) {
+  D3DLOCKED_RECT locked{};
+  HRESULT hr = texture->LockRect(level, &locked, nullptr, 0);
+  if (FAILED(hr)) return hr;
+  auto* out = static_cast<std::uint8_t*>(locked.pBits);
+  for (UINT y = 0; y < desc.Height; ++y)
+    WriteRow(bgra + std::size_t{y} * desc.Width * 4, desc.Width, desc.Format,
+             out + std::ptrdiff_t{y} * locked.Pitch, y, dither);
+  return texture->UnlockRect(level);
+}
+
+HRESULT CopyBlocks(IDirect3DTexture8* texture, UINT level, const D3DSURFACE_DESC& desc,
+                   const CompressedLevel& stored) {
+  if (stored.width != desc.Width || stored.height != desc.Height) return D3DERR_INVALIDCALL;
+  std::size_t rowBytes =
+      std::size_t{std::max<UINT>(1, (desc.Width + 3) / 4)} * DxtBlockBytes(desc.Format);
+  UINT rows = std::max<UINT>(1, (desc.Height + 3) / 4);
+  if (stored.blocks.size() < rowBytes * rows) return D3DERR_INVALIDCALL;
+  D3DLOCKED_RECT locked{};
+  HRESULT hr = texture->LockRect(level, &locked, nullptr, 0);
+  if (FAILED(hr)) return hr;
+  auto* out = static_cast<std::uint8_t*>(locked.pBits);
+  for (UINT r = 0; r < rows; ++r)
+    std::memcpy(out + std::ptrdiff_t{r} * locked.Pitch, stored.blocks.data() + r * rowBytes,
+                rowBytes);
+  return texture->UnlockRect(level);
+}
+
+}  // namespace
+
+HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
+                          const FilterSpec& imageFilter, const FilterSpec& mipFilter,
+                          bool useCompressed) {
+  DWORD levels = texture->GetLevelCount();
+  std::vector<std::uint8_t> current, next;
+  UINT cw = 0, ch = 0;
+  for (UINT level = 0; level < levels; ++level) {
+    D3DSURFACE_DESC desc{};
+    HRESULT hr = texture->GetLevelDesc(level, &desc);
+    if (FAILED(hr)) return hr;
+    if (useCompressed) {
+      if (level >= image.compressed.size() || desc.Format != image.fileFormat)
+        return D3DERR_INVALIDCALL;
+      hr = CopyBlocks(texture, level, desc, image.compressed[level]);
+      if (FAILED(hr)) return hr;
+      continue;
+    }
+    if (WritableBytesPerPixel(desc.Format) == 0 || desc.Width == 0 || desc.Height == 0)
+      return D3DERR_INVALIDCALL;
+    next.resize(std::size_t{desc.Width} * desc.Height * 4);
+    if (level == 0)
+      Resample(image.bgra.data(), image.width, image.height, next.data(), desc.Width, desc.Height,
+               imageFilter);
+    else
+      Resample(current.data(), cw, ch, next.data(), desc.Width, desc.Height, mipFilter);
+    current.swap(next);
+    cw = desc.Width;
+    ch = desc.Height;
+    hr = WriteLevel(texture, level, desc, current.data(),
+                    level == 0 ? imageFilter.dither : mipFilter.dither);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+}  // namespace vx::d3dx
