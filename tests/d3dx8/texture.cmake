@@ -6,6 +6,8 @@ vx_test(d3dx8_texture_tests
     texture/test_support.cpp
     texture/conformance_test.cpp
     texture/readers_test.cpp
+    texture/fake_device.cpp
+    texture/create_texture_test.cpp
   LIBS d3dx8 ZLIB::ZLIB)
 target_include_directories(d3dx8_texture_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/d3dx8/src/texture)
 target_compile_definitions(d3dx8_texture_tests PRIVATE

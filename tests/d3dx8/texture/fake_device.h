@@ -19,7 +19,7 @@ struct FakeLevel {
   std::vector<std::uint8_t> bytes;
 };
 
-class FakeTexture final : public IDirect3DTexture8, public RefCounted {
+class FakeTexture final : public RefCounted, public IDirect3DTexture8 {
  public:
   FakeTexture(UINT width, UINT height, UINT levels, D3DFORMAT format, D3DPOOL pool);
   ULONG AddRef() override { return AddRefImpl(); }
@@ -41,7 +41,7 @@ class FakeTexture final : public IDirect3DTexture8, public RefCounted {
   std::uint32_t Texel(UINT level, UINT x, UINT y) const;
 };
 
-class FakeDevice final : public IDirect3DDevice8, public IDirect3D8, public RefCounted {
+class FakeDevice final : public RefCounted, public IDirect3DDevice8, public IDirect3D8 {
  public:
   FakeDevice();
 

@@ -20,7 +20,6 @@ struct Taps {
   std::vector<std::uint32_t> first;  // per destination, index into index/weight; one extra at end
   std::vector<std::uint32_t> index;
   std::vector<std::int32_t> weight;
-  std::uint32_t Count(UINT d) const { return first[d + 1] - first[d]; }
   std::uint32_t maxCount = 0;
 };
 
@@ -89,7 +88,7 @@ Taps BuildTaps(UINT src, UINT dst, FilterKind kind, bool mirror) {
     }
     auto largest = std::max_element(t.weight.begin() + begin, t.weight.end());
     *largest += kOne - total;  // the weights sum to exactly one
-    t.maxCount = std::max(t.maxCount, t.Count(d));
+    t.maxCount = std::max(t.maxCount, static_cast<std::uint32_t>(t.index.size() - t.first.back()));
   }
   t.first.push_back(static_cast<std::uint32_t>(t.index.size()));
   return t;

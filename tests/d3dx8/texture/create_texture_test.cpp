@@ -1,0 +1,303 @@
+// Texture creation on a device of the test's making: sizes, mip chain values,
+// format choice, colour key, compressed pass-through and failure codes.
+#include <d3d8/live_objects.h>
+#include <d3dx8/errors.h>
+#include <d3dx8/texture.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "fake_device.h"
+#include "format_choice.h"
+#include "test_support.h"
+#include "texture_size.h"
+
+namespace vx::d3dx::testing {
+namespace {
+
+const std::string kFixtures = VX_FIXTURE_DIR;
+constexpr DWORD kSceneFilter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR;  // 0x70004
+
+// A device and the texture it made, released at the end of each test.
+class CreateTexture : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (texture_) texture_->Release();
+    device_->Release();
+    if (liveBefore_ >= 0) {
+      EXPECT_EQ(LiveObjectCount(), liveBefore_) << "objects leaked";
+    }
+  }
+
+  HRESULT FromMemory(const std::vector<std::uint8_t>& bytes, D3DFORMAT format = D3DFMT_UNKNOWN,
+                     DWORD filter = kSceneFilter, DWORD mipFilter = kSceneFilter,
+                     UINT width = D3DX_DEFAULT, UINT height = D3DX_DEFAULT, D3DCOLOR colorKey = 0) {
+    return D3DXCreateTextureFromFileInMemoryEx(
+        device_, bytes.data(), static_cast<UINT>(bytes.size()), width, height, D3DX_DEFAULT, 0,
+        format, D3DPOOL_MANAGED, filter, mipFilter, colorKey, &info_, nullptr, &texture_);
+  }
+  HRESULT FromFixture(const std::string& name, D3DFORMAT format = D3DFMT_UNKNOWN) {
+    return D3DXCreateTextureFromFileExA(device_, (kFixtures + "/" + name).c_str(), D3DX_DEFAULT,
+                                        D3DX_DEFAULT, D3DX_DEFAULT, 0, format, D3DPOOL_MANAGED,
+                                        kSceneFilter, kSceneFilter, 0, &info_, nullptr, &texture_);
+  }
+  FakeTexture& Made() { return *static_cast<FakeTexture*>(texture_); }
+
+  long liveBefore_ = LiveObjectCount();  // before the device below
+  FakeDevice* device_ = new FakeDevice;
+  IDirect3DTexture8* texture_ = nullptr;
+  D3DXIMAGE_INFO info_{};
+};
+
+std::vector<std::uint8_t> Ppm(unsigned w, unsigned h, const std::vector<std::uint8_t>& rgb) {
+  std::string header = "P6 " + std::to_string(w) + " " + std::to_string(h) + " 255\n";
+  std::vector<std::uint8_t> bytes(header.begin(), header.end());
+  bytes.insert(bytes.end(), rgb.begin(), rgb.end());
+  return bytes;
+}
+
+// A 4x4 grey picture whose samples all differ.
+const unsigned kGrey4[4][4] = {
+    {10, 200, 30, 90}, {250, 0, 120, 60}, {5, 80, 160, 240}, {33, 77, 111, 222}};
+
+std::vector<std::uint8_t> Grey4Ppm() {
+  std::vector<std::uint8_t> rgb;
+  for (auto& row : kGrey4)
+    for (unsigned v : row)
+      rgb.insert(rgb.end(), {std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)});
+  return Ppm(4, 4, rgb);
+}
+
+// Published triangle filter halving a side, with mirrored edges: each output
+// sample weighs the four nearest inputs 1, 3, 3, 1 (eighths).
+std::vector<std::vector<double>> TriangleHalve(const std::vector<std::vector<double>>& in) {
+  int n = static_cast<int>(in.size()), m = n / 2;
+  auto at = [&](int i) { return i < 0 ? -i - 1 : (i >= n ? 2 * n - 1 - i : i); };
+  const double w[4] = {1, 3, 3, 1};
+  std::vector<std::vector<double>> out(m, std::vector<double>(m));
+  for (int y = 0; y < m; ++y)
+    for (int x = 0; x < m; ++x) {
+      double s = 0;
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) s += w[j] * w[i] * in[at(2 * y - 1 + j)][at(2 * x - 1 + i)];
+      out[y][x] = std::floor(s / 64 + 0.5);
+    }
+  return out;
+}
+
+TEST_F(CreateTexture, SceneCallGivesAManagedPowerOfTwoTextureWithAFullChain) {
+  device_->caps.TextureCaps |= D3DPTEXTURECAPS_POW2;
+  ASSERT_EQ(FromFixture("true24.tga"), S_OK);
+  EXPECT_EQ(device_->lastWidth, 8u);
+  EXPECT_EQ(device_->lastHeight, 4u);
+  EXPECT_EQ(device_->lastLevels, 4u);  // 8x4, 4x2, 2x1, 1x1
+  EXPECT_EQ(device_->lastPool, D3DPOOL_MANAGED);
+  EXPECT_EQ(device_->lastFormat, D3DFMT_X8R8G8B8);  // the device has no R8G8B8
+  EXPECT_EQ(Made().locked, 0);
+  EXPECT_EQ(info_.Width, 5u);
+  EXPECT_EQ(info_.Height, 3u);
+  EXPECT_EQ(info_.Depth, 1u);
+  EXPECT_EQ(info_.MipLevels, 1u);
+  EXPECT_EQ(info_.Format, D3DFMT_R8G8B8);
+  EXPECT_EQ(info_.ResourceType, D3DRTYPE_TEXTURE);
+  EXPECT_EQ(info_.ImageFileFormat, D3DXIFF_TGA);
+}
+
+TEST_F(CreateTexture, MipLevelsAreTriangleFilteredWithMirroredEdges) {
+  ASSERT_EQ(FromMemory(Grey4Ppm()), S_OK);
+  ASSERT_EQ(Made().levels.size(), 3u);
+  std::vector<std::vector<double>> level0(4, std::vector<double>(4));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      level0[y][x] = kGrey4[y][x];
+      EXPECT_EQ(Made().Texel(0, x, y), 0xFF000000u | kGrey4[y][x] * 0x010101u) << x << "," << y;
+    }
+  auto level1 = TriangleHalve(level0);
+  auto level2 = TriangleHalve(level1);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x)
+      EXPECT_EQ(Made().Texel(1, x, y) & 0xFF, unsigned(level1[y][x])) << x << "," << y;
+  EXPECT_EQ(Made().Texel(2, 0, 0) & 0xFF, unsigned(level2[0][0]));
+}
+
+TEST_F(CreateTexture, DefaultMipFilterAveragesBoxes) {
+  ASSERT_EQ(FromMemory(Grey4Ppm(), D3DFMT_UNKNOWN, D3DX_DEFAULT, D3DX_DEFAULT), S_OK);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) {
+      unsigned sum = kGrey4[2 * y][2 * x] + kGrey4[2 * y][2 * x + 1] + kGrey4[2 * y + 1][2 * x] +
+                     kGrey4[2 * y + 1][2 * x + 1];
+      EXPECT_EQ(Made().Texel(1, x, y) & 0xFF, (sum + 2) / 4) << x << "," << y;
+    }
+}
+
+TEST_F(CreateTexture, GreyPicturesKeepLuminanceWhereTheDeviceHasIt) {
+  device_->formats.insert(D3DFMT_L8);
+  ASSERT_EQ(FromFixture("grey.pgm"), S_OK);
+  EXPECT_EQ(device_->lastFormat, D3DFMT_L8);
+  EXPECT_EQ(Made().Texel(0, 1, 2), (1 * 40 + 2 * 70) & 0xFFu);
+}
+
+TEST_F(CreateTexture, ExplicitSixteenBitFormatRoundsEachChannel) {
+  device_->formats.insert(D3DFMT_R5G6B5);
+  ASSERT_EQ(FromFixture("true24.tga", D3DFMT_R5G6B5), S_OK);
+  // (132, 65, 33) rounds to (16, 16, 4); with the scene's filter there is no dither.
+  EXPECT_EQ(Made().Texel(0, 0, 1), (16u << 11) | (16u << 5) | 4u);
+  EXPECT_EQ(Made().Texel(0, 4, 0), 0xFFFFu);
+}
+
+TEST_F(CreateTexture, ColourKeyMakesMatchingPixelsTransparentBlack) {
+  auto rgb = std::vector<std::uint8_t>{255, 0, 255, 10, 20, 30};
+  ASSERT_EQ(FromMemory(Ppm(2, 1, rgb), D3DFMT_UNKNOWN, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
+                       D3DX_DEFAULT, D3DX_DEFAULT, 0xFFFF00FF),
+            S_OK);
+  EXPECT_EQ(device_->lastFormat, D3DFMT_A8R8G8B8);  // keyed pixels need alpha
+  EXPECT_EQ(Made().Texel(0, 0, 0), 0u);
+  EXPECT_EQ(Made().Texel(0, 1, 0), 0xFF0A141Eu);
+}
+
+TEST_F(CreateTexture, CompressedFilesPassThroughWhenTheDeviceTakesThem) {
+  device_->formats.insert(D3DFMT_DXT1);
+  auto bytes = ReadBytes(kFixtures + "/dxt1mips.dds");
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(FromFixture("dxt1mips.dds"), S_OK);
+  EXPECT_EQ(device_->lastFormat, D3DFMT_DXT1);
+  ASSERT_EQ(Made().levels.size(), 4u);
+  // Level 1 is the file's own green block, not a filtered red one.
+  const std::uint8_t* stored = bytes->data() + 128 + 4 * 8;
+  EXPECT_EQ(
+      std::vector<std::uint8_t>(Made().levels[1].bytes.begin(), Made().levels[1].bytes.begin() + 8),
+      std::vector<std::uint8_t>(stored, stored + 8));
+}
+
+TEST_F(CreateTexture, CompressedFilesAreDecodedForDevicesWithoutTheFormat) {
+  ASSERT_EQ(FromFixture("dxt1mips.dds"), S_OK);
+  EXPECT_EQ(device_->lastFormat, D3DFMT_A8R8G8B8);
+  ASSERT_EQ(Made().levels.size(), 4u);
+  EXPECT_EQ(Made().Texel(0, 3, 3), 0xFFFF0000u);
+  EXPECT_EQ(Made().Texel(3, 0, 0), 0xFFFF0000u);  // regenerated from the red top level
+}
+
+TEST_F(CreateTexture, LargeJpegsAreDecodedScaledToTheSizeAskedFor) {
+  auto bytes = ReadBytes(kFixtures + "/photo.jpg");
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(FromMemory(*bytes, D3DFMT_UNKNOWN, kSceneFilter, kSceneFilter, 16, 12), S_OK);
+  EXPECT_EQ(info_.Width, 64u);
+  EXPECT_EQ(info_.Height, 48u);
+  Image ref;
+  ASSERT_EQ(DecodeFile(kFixtures + "/photo.jpg.scaled2.ppm", ref), S_OK);
+  ASSERT_EQ(Made().levels[0].width, 16u);
+  for (unsigned y = 0; y < 12; ++y)
+    for (unsigned x = 0; x < 16; ++x) {
+      Rgba want = PixelAt(ref, x, y);
+      EXPECT_EQ(Made().Texel(0, x, y), 0xFF000000u | (want.r << 16) | (want.g << 8) | want.b);
+    }
+}
+
+TEST_F(CreateTexture, FailuresReturnTheirCodeAndNoTexture) {
+  std::vector<std::uint8_t> garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+  EXPECT_EQ(FromMemory(garbage), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(texture_, nullptr);
+  EXPECT_EQ(FromFixture("no-such-file.bmp"), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(FromFixture("."), D3DXERR_INVALIDDATA);                          // a folder
+  EXPECT_EQ(FromMemory(Grey4Ppm(), D3DFMT_UNKNOWN, 6), D3DERR_INVALIDCALL);  // no such kernel
+  EXPECT_EQ(FromMemory(Grey4Ppm(), D3DFMT_UNKNOWN, kSceneFilter, 0x100004), D3DERR_INVALIDCALL);
+  device_->createResult = D3DERR_OUTOFVIDEOMEMORY;
+  EXPECT_EQ(FromMemory(Grey4Ppm()), D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(texture_, nullptr);
+  EXPECT_EQ(D3DXCreateTextureFromFileA(nullptr, "x.bmp", &texture_), D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXCreateTextureFromFileA(device_, "x.bmp", nullptr), D3DERR_INVALIDCALL);
+}
+
+TEST_F(CreateTexture, FileVariantWithDefaultsReadsThePicture) {
+  std::string path = kFixtures + "/rgb24.bmp";
+  ASSERT_EQ(D3DXCreateTextureFromFileA(device_, path.c_str(), &texture_), S_OK);
+  EXPECT_EQ(device_->lastWidth, 5u);
+  EXPECT_EQ(device_->lastLevels, 3u);  // 5x3, 2x1, 1x1
+  EXPECT_EQ(Made().Texel(0, 1, 0), 0xFFFF0000u);
+  EXPECT_EQ(Made().Texel(0, 0, 1), 0xFF844121u);
+}
+
+TEST(TextureSize, FollowsTheDevicesRules) {
+  struct Case {
+    UINT pw, ph, rw, rh;
+    DeviceLimits limits;
+    UINT w, h;
+  };
+  const Case cases[] = {
+      {5, 3, D3DX_DEFAULT, D3DX_DEFAULT, {}, 5, 3},
+      {5, 3, 0, 0, {true, false, 0, 0, 0}, 8, 4},
+      {5, 3, 0, 0, {true, true, 0, 0, 0}, 8, 8},
+      {640, 480, 100, D3DX_DEFAULT, {true, false, 0, 0, 0}, 128, 512},
+      {4000, 3000, 0, 0, {false, false, 2048, 2048, 0}, 2048, 1536},
+      {4000, 3000, 0, 0, {true, false, 2048, 2048, 0}, 2048, 2048},
+      {4000, 3000, 0, 0, {true, false, 2048, 1024, 0}, 1024, 1024},
+      {5000, 100, 0, 0, {true, false, 4096, 4096, 0}, 4096, 64},
+      {1000, 1, 0, 0, {false, false, 0, 0, 8}, 1000, 125},
+      {1, 1, 0, 0, {true, true, 1, 1, 1}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    TextureSize s = ChooseTextureSize(c.pw, c.ph, c.rw, c.rh, c.limits);
+    EXPECT_EQ(s.width, c.w) << c.pw << "x" << c.ph;
+    EXPECT_EQ(s.height, c.h) << c.pw << "x" << c.ph;
+  }
+  EXPECT_EQ(FullMipCount(8, 4), 4u);
+  EXPECT_EQ(FullMipCount(1, 1), 1u);
+  EXPECT_EQ(FullMipCount(4096, 1), 13u);
+}
+
+TEST(TextureFormat, UnknownTakesTheFilesFormatOrTheNearestTheDeviceHas) {
+  struct Case {
+    D3DFORMAT requested, file;
+    bool alpha, compressedUsable;
+    std::set<D3DFORMAT> device;
+    D3DFORMAT chosen;
+  };
+  const std::set<D3DFORMAT> basic = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
+  const Case cases[] = {
+      {D3DFMT_UNKNOWN, D3DFMT_R8G8B8, false, false, basic, D3DFMT_X8R8G8B8},
+      {D3DFMT_UNKNOWN,
+       D3DFMT_R8G8B8,
+       false,
+       false,
+       {D3DFMT_R8G8B8, D3DFMT_X8R8G8B8},
+       D3DFMT_R8G8B8},
+      {D3DFMT_UNKNOWN,
+       D3DFMT_P8,
+       false,
+       false,
+       {D3DFMT_P8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8},
+       D3DFMT_X8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_P8, true, false, basic, D3DFMT_A8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_L8, false, false, {D3DFMT_L8, D3DFMT_X8R8G8B8}, D3DFMT_L8},
+      {D3DFMT_UNKNOWN, D3DFMT_L8, false, false, basic, D3DFMT_X8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_A8L8, true, false, basic, D3DFMT_A8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_DXT5, true, true, {D3DFMT_DXT5, D3DFMT_A8R8G8B8}, D3DFMT_DXT5},
+      {D3DFMT_UNKNOWN, D3DFMT_DXT5, true, false, {D3DFMT_DXT5, D3DFMT_A8R8G8B8}, D3DFMT_A8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_DXT1, true, true, basic, D3DFMT_A8R8G8B8},
+      {D3DFMT_UNKNOWN,
+       D3DFMT_A1R5G5B5,
+       true,
+       false,
+       {D3DFMT_A4R4G4B4, D3DFMT_R5G6B5},
+       D3DFMT_A4R4G4B4},
+      {D3DFMT_UNKNOWN, D3DFMT_X8R8G8B8, false, false, {D3DFMT_R5G6B5}, D3DFMT_R5G6B5},
+      {D3DFMT_R5G6B5,
+       D3DFMT_A8R8G8B8,
+       true,
+       false,
+       {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8},
+       D3DFMT_R5G6B5},
+      {D3DFMT_A4R4G4B4, D3DFMT_R8G8B8, false, false, basic, D3DFMT_A8R8G8B8},
+      {D3DFMT_DXT1, D3DFMT_R8G8B8, false, false, {D3DFMT_DXT1, D3DFMT_A8R8G8B8}, D3DFMT_A8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_R8G8B8, false, false, {D3DFMT_P8}, D3DFMT_UNKNOWN},
+  };
+  for (const Case& c : cases) {
+    FormatRequest r{c.requested, c.file, c.alpha, c.compressedUsable};
+    EXPECT_EQ(ChooseTextureFormat(r, [&](D3DFORMAT f) { return c.device.count(f) > 0; }), c.chosen)
+        << "requested " << c.requested << " file " << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace vx::d3dx::testing
