@@ -1,10 +1,11 @@
-// Texture creation from an image file: the file is read whole, then handled
-// like an image in memory.
+// Texture creation from an image file: the path is mapped like every path the
+// program passes, the file is read whole and handled like an image in memory.
 #include <d3dx8/errors.h>
 #include <d3dx8/texture.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <win32/paths.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace {
 constexpr std::uint64_t kMaxFileBytes = (std::uint64_t{1} << 30) + (1 << 20);
 
 HRESULT ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  int fd = open(win32::MapPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return D3DXERR_INVALIDDATA;
   HRESULT hr = S_OK;
   struct stat st;
@@ -57,7 +58,12 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* device, LPCSTR path, UINT
   *texture = nullptr;
   if (!device || !path) return D3DERR_INVALIDCALL;
   std::vector<std::uint8_t> bytes;
-  HRESULT hr = vx::d3dx::ReadWholeFile(path, bytes);
+  HRESULT hr;
+  try {
+    hr = vx::d3dx::ReadWholeFile(path, bytes);
+  } catch (const std::bad_alloc&) {
+    hr = E_OUTOFMEMORY;
+  }
   if (FAILED(hr)) return hr;
   return D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), static_cast<UINT>(bytes.size()),
                                              width, height, mipLevels, usage, format, pool, filter,
