@@ -91,6 +91,7 @@ class Backend {
   virtual bool SetWindowFullscreen(NativeWindow window, bool fullscreen, int display,
                                    const DisplayMode& mode) = 0;
   virtual void RaiseAndFocus(NativeWindow window) = 0;
+  virtual void SetWindowMinimized(NativeWindow /*window*/, bool /*minimized*/) {}
 
   // Input. PollEvent never waits; WaitEvent waits up to timeoutMs (negative: no limit)
   // and returns false when nothing arrived.

@@ -36,6 +36,7 @@ struct HeadlessWindow {
   int fullscreenDisplay = 0;
   DisplayMode fullscreenMode;
   bool focused = false;
+  bool minimized = false;
   bool systemCursorVisible = true;
   SystemCursorShape systemCursorShape = SystemCursorShape::Arrow;
   bool colorCursorVisible = false;
@@ -52,10 +53,15 @@ struct MessageBoxRecord {
 
 class HeadlessBackend final : public Backend {
  public:
-  // Runs when the program would wait for input and no event is queued. It may
-  // queue events or post messages and returns true; false ends the wait with
-  // nothing (a waiting message loop then sees the quit message).
-  using IdleHook = std::function<bool()>;
+  // Runs whenever the program looks for input and none is queued: `waiting`
+  // is true when it would block, false when it only polls. It may queue
+  // events or post messages; returning false from a wait ends the wait for
+  // good (a waiting message loop then sees the quit message). A wait with no
+  // hook, or one whose hook keeps feeding nothing, also ends and is counted
+  // in StarvedWaits(), so a test never hangs.
+  using IdleHook = std::function<bool(bool waiting)>;
+  // Runs after every presented frame (the frame is already captured).
+  using PresentHook = std::function<void(NativeWindow window)>;
   // Runs while a message box is up, as its own message loop would; it may
   // send or post messages and queue further answers.
   using MessageBoxHook = std::function<void(const MessageBoxRecord& box)>;
@@ -74,6 +80,7 @@ class HeadlessBackend final : public Backend {
   // (client coordinates of that window).
   void QueueMouseMove(NativeWindow window, int x, int y);
   void SetIdleHook(IdleHook hook);
+  void SetPresentHook(PresentHook hook);
   void SetPointer(int x, int y);  // desktop coordinates
   void QueueMessageBoxAnswer(int answer);
   void SetMessageBoxHook(MessageBoxHook hook);
@@ -95,11 +102,14 @@ class HeadlessBackend final : public Backend {
   void DestroyNativeWindow(NativeWindow window) override;
   void SetWindowVisible(NativeWindow window, bool visible) override;
   void SetWindowBounds(NativeWindow window, int x, int y, int width, int height) override;
+  void SetWindowMinimized(NativeWindow window, bool minimized) override;
   void SetWindowTitle(NativeWindow window, const std::string& title) override;
   bool SetWindowFullscreen(NativeWindow window, bool fullscreen, int display,
                            const DisplayMode& mode) override;
   void RaiseAndFocus(NativeWindow window) override;
   bool PollEvent(Event& event) override;
+  // With no time limit and nothing queued, runs the idle hook; when the hook
+  // posted messages instead of queuing events, returns an event of type None.
   bool WaitEvent(Event& event, int timeoutMs) override;
   void PointerPosition(int& x, int& y) override;
   void SetSystemCursorVisible(NativeWindow window, bool visible) override;
@@ -120,6 +130,8 @@ class HeadlessBackend final : public Backend {
   NativeWindow nextWindow_ = 1;
   std::deque<Event> events_;
   IdleHook idleHook_;
+  PresentHook presentHook_;
+  int fruitlessWakes_ = 0;
   int pointerX_ = 0;
   int pointerY_ = 0;
   std::deque<int> answers_;

@@ -29,6 +29,13 @@ struct WindowState {
 // False for a stale or unknown handle.
 bool QueryWindowState(HWND window, WindowState& state);
 
+// Puts a top-level window full screen on `display` at `mode` (its outer
+// rectangle covers the display, with the messages that go with a move and a
+// resize), or back to the rectangle it had before. False when the backend
+// refuses or the handle is stale.
+bool SetWindowFullscreen(HWND window, bool fullscreen, int display,
+                         const backend::DisplayMode& mode);
+
 // Turns waiting backend events into window messages without dispatching
 // anything (modal loops of the dialogs call it).
 void PumpBackendEvents();

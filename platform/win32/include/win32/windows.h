@@ -12,6 +12,16 @@
 #define WINAPI
 #endif
 
+constexpr DWORD MAKELONG(int low, int high) {
+  return (static_cast<DWORD>(static_cast<WORD>(high)) << 16) | static_cast<WORD>(low);
+}
+constexpr LPARAM MAKELPARAM(int low, int high) {
+  return static_cast<LPARAM>(MAKELONG(low, high));
+}
+constexpr WPARAM MAKEWPARAM(int low, int high) {
+  return static_cast<WPARAM>(MAKELONG(low, high));
+}
+
 using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Messages.
@@ -39,6 +49,8 @@ constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
+constexpr UINT WM_STYLECHANGING = 0x007C;
+constexpr UINT WM_STYLECHANGED = 0x007D;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_NCCALCSIZE = 0x0083;
@@ -104,6 +116,8 @@ constexpr WPARAM SC_SCREENSAVE = 0xF140;
 constexpr LRESULT HTNOWHERE = 0;
 constexpr LRESULT HTCLIENT = 1;
 constexpr LRESULT HTCAPTION = 2;
+constexpr LRESULT HTMENU = 5;
+constexpr LRESULT HTBORDER = 18;
 
 // Mouse message wParam bits.
 constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -142,7 +156,7 @@ constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 
 // GetWindowLongA / GetClassLongA indices.
-constexpr int GWL_WNDPROC = -4;
+constexpr int GWL_ID = -12;
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;
 constexpr int GWL_USERDATA = -21;
@@ -183,13 +197,12 @@ constexpr UINT PM_NOYIELD = 0x0002;
 
 // System cursors and icons (LoadCursorA / LoadIconA with no module).
 inline const LPCSTR IDC_ARROW = MAKEINTRESOURCEA(32512);
-inline const LPCSTR IDC_IBEAM = MAKEINTRESOURCEA(32513);
-inline const LPCSTR IDC_WAIT = MAKEINTRESOURCEA(32514);
-inline const LPCSTR IDC_CROSS = MAKEINTRESOURCEA(32515);
 inline const LPCSTR IDC_SIZEALL = MAKEINTRESOURCEA(32646);
 inline const LPCSTR IDI_APPLICATION = MAKEINTRESOURCEA(32512);
 
 // Stock objects.
+constexpr LRESULT MA_ACTIVATE = 1;
+
 constexpr int WHITE_BRUSH = 0;
 constexpr int LTGRAY_BRUSH = 1;
 constexpr int GRAY_BRUSH = 2;
@@ -258,6 +271,11 @@ struct WINDOWPOS {
   int cx;
   int cy;
   UINT flags;
+};
+
+struct STYLESTRUCT {
+  DWORD styleOld;
+  DWORD styleNew;
 };
 
 struct NCCALCSIZE_PARAMS {

@@ -1,0 +1,1 @@
+set(VX_PART_SOURCES current.cpp headless.cpp)

@@ -1,0 +1,17 @@
+set(VX_PART_SOURCES
+    activation.cpp
+    cursor_art.cpp
+    cursors.cpp
+    default_window_proc.cpp
+    gdi.cpp
+    input_events.cpp
+    menus.cpp
+    message_box.cpp
+    message_queue.cpp
+    resources.cpp
+    state.cpp
+    testing.cpp
+    window_classes.cpp
+    window_geometry.cpp
+    window_lifecycle.cpp
+    window_placement.cpp)
