@@ -1,0 +1,125 @@
+// The headless backend on its own: the virtual desktop, captured frames,
+// scripted events and which backend is current.
+#include "backend/headless.h"
+
+#include <gtest/gtest.h>
+
+namespace vx::backend {
+namespace {
+
+class Headless : public ::testing::Test {
+ protected:
+  void SetUp() override { backend.Reset(); }
+  HeadlessBackend backend;
+};
+
+TEST_F(Headless, DefaultDesktopIsOneDisplayWithTheCommonModes) {
+  auto displays = backend.Displays();
+  ASSERT_EQ(displays.size(), 1u);
+  const DisplayMode& desktop = displays[0].desktop;
+  EXPECT_EQ(desktop.width, 1280u);
+  EXPECT_EQ(desktop.height, 720u);
+  EXPECT_EQ(desktop.format, 22u);
+  for (std::uint32_t format : {22u, 23u}) {
+    for (auto [w, h] : {std::pair{640u, 480u}, {800u, 600u}, {1024u, 768u}, {1280u, 720u}}) {
+      bool found = false;
+      for (const DisplayMode& m : displays[0].modes) {
+        found =
+            found || (m.width == w && m.height == h && m.format == format && m.refreshRate == 60);
+      }
+      EXPECT_TRUE(found) << w << "x" << h << " format " << format;
+    }
+  }
+  DisplayInfo small;
+  small.desktop = {640, 480, 60, 23};
+  small.modes = {small.desktop};
+  backend.SetDisplays({small, HeadlessBackend::DefaultDisplay()});
+  EXPECT_EQ(backend.Displays().size(), 2u);
+  EXPECT_EQ(backend.Displays()[0].desktop.format, 23u);
+}
+
+TEST_F(Headless, PresentedFramesAreCapturedRowByRow) {
+  NativeWindow window = backend.CreateNativeWindow({"w", 0, 0, 3, 2, true});
+  int hooked = 0;
+  backend.SetPresentHook([&](NativeWindow w) {
+    EXPECT_EQ(w, window);
+    ++hooked;
+  });
+  // Rows of 3 pixels with a pitch of 16 bytes: the padding is not captured.
+  std::uint32_t pixels[2][4] = {{1, 2, 3, 0xEEEEEEEE}, {4, 5, 6, 0xEEEEEEEE}};
+  backend.PresentFrame(window, pixels, 3, 2, 16, true);
+  backend.PresentFrame(window, pixels, 3, 2, 16, false);
+  const HeadlessWindow* w = backend.Window(window);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->frame.width, 3u);
+  EXPECT_EQ(w->frame.height, 2u);
+  EXPECT_EQ(w->frame.count, 2u);
+  EXPECT_EQ(w->frame.pixels, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(hooked, 2);
+  // A pitch shorter than a row, or an unknown window, captures nothing.
+  backend.PresentFrame(window, pixels, 3, 2, 8, false);
+  backend.PresentFrame(window + 1, pixels, 3, 2, 16, false);
+  EXPECT_EQ(w->frame.count, 2u);
+}
+
+TEST_F(Headless, FullScreenOnlyAtAModeTheDisplayHas) {
+  NativeWindow window = backend.CreateNativeWindow({});
+  EXPECT_FALSE(backend.SetWindowFullscreen(window, true, 0, {700, 500, 60, 22}));
+  EXPECT_FALSE(backend.SetWindowFullscreen(window, true, 1, {640, 480, 60, 22}));
+  EXPECT_TRUE(backend.SetWindowFullscreen(window, true, 0, {640, 480, 60, 23}));
+  EXPECT_TRUE(backend.Window(window)->fullscreen);
+  EXPECT_EQ(backend.Window(window)->fullscreenMode.width, 640u);
+  EXPECT_TRUE(backend.SetWindowFullscreen(window, false, 0, {}));
+  EXPECT_FALSE(backend.Window(window)->fullscreen);
+}
+
+TEST_F(Headless, EventsOfADestroyedWindowAreDropped) {
+  NativeWindow a = backend.CreateNativeWindow({});
+  NativeWindow b = backend.CreateNativeWindow({});
+  Event e;
+  e.type = EventType::KeyDown;
+  e.window = a;
+  backend.QueueEvent(e);
+  e.window = b;
+  backend.QueueEvent(e);
+  backend.DestroyNativeWindow(a);
+  EXPECT_EQ(backend.Window(a), nullptr);
+  Event got;
+  ASSERT_TRUE(backend.PollEvent(got));
+  EXPECT_EQ(got.window, b);
+  EXPECT_FALSE(backend.PollEvent(got));
+  EXPECT_EQ(backend.Windows(), std::vector<NativeWindow>{b});
+}
+
+TEST_F(Headless, WaitRunsTheIdleHookAndEndsWhenTheScriptDoes) {
+  std::vector<bool> calls;
+  backend.SetIdleHook([&](bool waiting) {
+    calls.push_back(waiting);
+    if (calls.size() == 2) {
+      Event e;
+      e.type = EventType::FocusLost;
+      backend.QueueEvent(e);
+    }
+    return calls.size() < 3;
+  });
+  Event got;
+  EXPECT_FALSE(backend.PollEvent(got));     // a poll: hook told it only polls
+  EXPECT_TRUE(backend.WaitEvent(got, -1));  // the hook queued an event
+  EXPECT_EQ(got.type, EventType::FocusLost);
+  EXPECT_FALSE(backend.WaitEvent(got, -1));  // the hook ends the script
+  EXPECT_FALSE(backend.WaitEvent(got, 10));  // a limited wait passes at once
+  EXPECT_EQ(calls, (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(backend.StarvedWaits(), 0u);
+}
+
+TEST_F(Headless, IsCurrentUntilAnotherBackendIsSet) {
+  EXPECT_EQ(&Current(), &vx::backend::Headless());
+  SetCurrent(&backend);
+  EXPECT_EQ(&Current(), &backend);
+  SetCurrent(nullptr);
+  EXPECT_EQ(&Current(), &vx::backend::Headless());
+  EXPECT_STREQ(Current().Name(), "headless");
+}
+
+}  // namespace
+}  // namespace vx::backend
