@@ -1,1 +1,12 @@
-set(VX_PART_SOURCES live_objects.cpp)
+set(VX_PART_SOURCES
+    live_objects.cpp
+    formats.cpp
+    surface_storage.cpp
+    resources.cpp
+    vertex_format.cpp
+    device_state.cpp
+    device_provider.cpp
+    device_core.cpp
+    device_calls.cpp
+    window_link.cpp
+    direct3d.cpp)

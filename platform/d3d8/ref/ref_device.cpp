@@ -1,0 +1,262 @@
+// Drawing on the reference device: clears, the draw pipeline from vertices to
+// binned triangles to tiles shared by the workers, and presentation.
+#include "ref_device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "../src/formats.h"
+#include "clip.h"
+#include "draw_setup.h"
+#include "vertex_stage.h"
+#include "worker_pool.h"
+
+namespace vx::d3d8::ref {
+namespace {
+
+struct Rect {
+  int x0, y0, x1, y1;
+};
+
+}  // namespace
+
+HRESULT RefDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
+                                float z) {
+  SurfaceStorage& target = BackBuffer()->Storage();
+  const D3DVIEWPORT8& vp = State().viewport;
+  const Rect view{
+      static_cast<int>(vp.X), static_cast<int>(vp.Y),
+      static_cast<int>(std::min<std::uint64_t>(std::uint64_t{vp.X} + vp.Width, target.Width())),
+      static_cast<int>(std::min<std::uint64_t>(std::uint64_t{vp.Y} + vp.Height, target.Height()))};
+  std::vector<Rect> areas;
+  try {
+    if (count == 0) {
+      areas.push_back(view);
+    } else {
+      for (DWORD i = 0; i < count; ++i) {
+        Rect r{std::max<int>(rects[i].x1, view.x0), std::max<int>(rects[i].y1, view.y0),
+               std::min<int>(rects[i].x2, view.x1), std::min<int>(rects[i].y2, view.y1)};
+        if (r.x0 < r.x1 && r.y0 < r.y1) areas.push_back(r);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+
+  std::uint8_t pixel[4];
+  EncodeRow(target.Format(), &color, pixel, 1);
+  const UINT bpp = BytesPerPixel(target.Format());
+  DepthSurface* depth = DepthBuffer();
+  const std::uint32_t depthValue =
+      depth ? static_cast<std::uint32_t>(static_cast<double>(z) * depth->MaxValue() + 0.5) : 0;
+  const bool clearColor = flags & D3DCLEAR_TARGET;
+  const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) && depth;
+
+  for (const Rect& r : areas) {
+    const unsigned rows = static_cast<unsigned>(r.y1 - r.y0);
+    WorkerPool::Shared().Run((rows + 15) / 16, [&](unsigned band) {
+      const int y0 = r.y0 + static_cast<int>(band) * 16;
+      const int y1 = std::min(r.y1, y0 + 16);
+      for (int y = y0; y < y1; ++y) {
+        if (clearColor) {
+          std::uint8_t* row =
+              target.Row(static_cast<UINT>(y)) + static_cast<std::size_t>(r.x0) * bpp;
+          if (bpp == 4) {
+            std::uint32_t v;
+            std::memcpy(&v, pixel, 4);
+            std::fill_n(reinterpret_cast<std::uint32_t*>(row), r.x1 - r.x0, v);
+          } else {
+            for (int x = r.x0; x < r.x1; ++x, row += bpp) std::memcpy(row, pixel, bpp);
+          }
+        }
+        if (clearDepth) {
+          std::fill_n(depth->Values() + static_cast<std::size_t>(y) * depth->Width() + r.x0,
+                      r.x1 - r.x0, depthValue);
+        }
+      }
+    });
+  }
+  if (clearColor) target.Touch();
+  return D3D_OK;
+}
+
+void RefDevice::AddTriangle(const ClipVertex* v[3], const ScreenVertex* s[3]) {
+  Triangle t;
+  if (SetupTriangle(*s[0], *s[1], *s[2], ps_, cull_, t)) triangles_.push_back(t);
+  (void)v;
+}
+
+void RefDevice::Bin() {
+  const int tilesX = (ps_.clipX1 - ps_.clipX0 + kTileSize - 1) / kTileSize;
+  const int tilesY = (ps_.clipY1 - ps_.clipY0 + kTileSize - 1) / kTileSize;
+  const std::size_t tiles = static_cast<std::size_t>(tilesX) * tilesY;
+  if (bins_.size() < tiles) bins_.resize(tiles);
+  for (std::size_t i = 0; i < tiles; ++i) bins_[i].clear();
+  for (std::uint32_t i = 0; i < triangles_.size(); ++i) {
+    const Triangle& t = triangles_[i];
+    const int tx0 = (t.minX - ps_.clipX0) / kTileSize, tx1 = (t.maxX - ps_.clipX0) / kTileSize;
+    const int ty0 = (t.minY - ps_.clipY0) / kTileSize, ty1 = (t.maxY - ps_.clipY0) / kTileSize;
+    for (int ty = ty0; ty <= ty1; ++ty) {
+      for (int tx = tx0; tx <= tx1; ++tx)
+        bins_[static_cast<std::size_t>(ty) * tilesX + tx].push_back(i);
+    }
+  }
+  busyTiles_.clear();
+  for (std::uint32_t i = 0; i < tiles; ++i) {
+    if (!bins_[i].empty()) busyTiles_.push_back(i);
+  }
+}
+
+HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
+  if (request.type != D3DPT_TRIANGLELIST && request.type != D3DPT_TRIANGLESTRIP &&
+      request.type != D3DPT_TRIANGLEFAN) {
+    return D3DERR_INVALIDCALL;  // points and lines are not drawn by this device
+  }
+  if (State().renderStates[D3DRS_FILLMODE] != D3DFILL_SOLID) return D3D_OK;
+  DrawTargets targets{BackBuffer(), DepthBuffer()};
+  if (!ResolveDraw(State(), targets, vs_, ps_)) return D3D_OK;
+  switch (State().renderStates[D3DRS_CULLMODE]) {
+    case D3DCULL_CW:
+      cull_ = Cull::Clockwise;
+      break;
+    case D3DCULL_CCW:
+      cull_ = Cull::CounterClockwise;
+      break;
+    default:
+      cull_ = Cull::None;
+      break;
+  }
+
+  try {
+    clipped_.resize(request.vertexCount);
+    screen_.resize(request.vertexCount);
+    triangles_.clear();
+    triangles_.reserve(request.primitiveCount);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+
+  // Vertices, in chunks the workers share.
+  constexpr unsigned kChunk = 512;
+  const unsigned chunks = (request.vertexCount + kChunk - 1) / kChunk;
+  WorkerPool::Shared().Run(chunks, [&](unsigned c) {
+    const unsigned first = c * kChunk;
+    const unsigned n = std::min(kChunk, request.vertexCount - first);
+    ProcessVertices(vs_, request.vertices, request.stride, request.firstVertex + first, n,
+                    clipped_.data() + first);
+    for (unsigned i = first; i < first + n; ++i) {
+      if (clipped_[i].outcode == 0) ToScreen(clipped_[i], vs_, screen_[i]);
+    }
+  });
+
+  // Triangles in order; each is set up once and binned to the tiles it touches.
+  auto vertexIndex = [&](UINT k, UINT& out) -> bool {
+    std::uint64_t index;
+    if (!request.indices) {
+      index = std::uint64_t{request.firstVertex} + k;
+    } else if (request.indices32) {
+      std::uint32_t v;
+      std::memcpy(&v, request.indices + 4 * std::size_t{k}, 4);
+      index = std::uint64_t{v} + request.baseVertex;
+    } else {
+      std::uint16_t v;
+      std::memcpy(&v, request.indices + 2 * std::size_t{k}, 2);
+      index = std::uint64_t{v} + request.baseVertex;
+    }
+    // Indices outside the declared range are skipped, never followed.
+    if (index < request.firstVertex ||
+        index >= std::uint64_t{request.firstVertex} + request.vertexCount)
+      return false;
+    out = static_cast<UINT>(index - request.firstVertex);
+    return true;
+  };
+
+  ClipVertex polygon[kMaxClipVertices];
+  ScreenVertex polyScreen[kMaxClipVertices];
+  for (UINT p = 0; p < request.primitiveCount; ++p) {
+    UINT k[3];
+    int provoking = 0;
+    switch (request.type) {
+      case D3DPT_TRIANGLELIST:
+        k[0] = 3 * p, k[1] = 3 * p + 1, k[2] = 3 * p + 2;
+        break;
+      case D3DPT_TRIANGLESTRIP:
+        // Every other triangle of a strip is turned round to keep its winding.
+        if (p & 1) {
+          k[0] = p, k[1] = p + 2, k[2] = p + 1;
+        } else {
+          k[0] = p, k[1] = p + 1, k[2] = p + 2;
+        }
+        break;
+      default:
+        k[0] = 0, k[1] = p + 1, k[2] = p + 2;
+        provoking = 1;
+        break;
+    }
+    UINT idx[3];
+    if (!vertexIndex(k[0], idx[0]) || !vertexIndex(k[1], idx[1]) || !vertexIndex(k[2], idx[2]))
+      continue;
+    const ClipVertex* v[3] = {&clipped_[idx[0]], &clipped_[idx[1]], &clipped_[idx[2]]};
+    if (v[0]->outcode & v[1]->outcode & v[2]->outcode) continue;
+    ClipVertex flatCopies[3];
+    if (vs_.flat) {
+      // One colour for the whole triangle: its provoking vertex's.
+      for (int i = 0; i < 3; ++i) {
+        flatCopies[i] = *v[i];
+        std::memcpy(flatCopies[i].attr, v[provoking]->attr, sizeof(float) * 8);
+        v[i] = &flatCopies[i];
+      }
+    }
+    if ((v[0]->outcode | v[1]->outcode | v[2]->outcode) == 0 && !vs_.flat) {
+      const ScreenVertex* s[3] = {&screen_[idx[0]], &screen_[idx[1]], &screen_[idx[2]]};
+      AddTriangle(v, s);
+      continue;
+    }
+    const int n = ClipTriangle(*v[0], *v[1], *v[2], vs_.guard, polygon);
+    for (int i = 0; i < n; ++i) ToScreen(polygon[i], vs_, polyScreen[i]);
+    for (int i = 1; i + 1 < n; ++i) {
+      const ClipVertex* cv[3] = {&polygon[0], &polygon[i], &polygon[i + 1]};
+      const ScreenVertex* s[3] = {&polyScreen[0], &polyScreen[i], &polyScreen[i + 1]};
+      AddTriangle(cv, s);
+    }
+  }
+  if (triangles_.empty()) return D3D_OK;
+
+  try {
+    Bin();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  const int tilesX = (ps_.clipX1 - ps_.clipX0 + kTileSize - 1) / kTileSize;
+  WorkerPool::Shared().Run(static_cast<unsigned>(busyTiles_.size()), [&](unsigned i) {
+    const std::uint32_t tile = busyTiles_[i];
+    const int x0 = ps_.clipX0 + static_cast<int>(tile % tilesX) * kTileSize;
+    const int y0 = ps_.clipY0 + static_cast<int>(tile / tilesX) * kTileSize;
+    const auto& ids = bins_[tile];
+    RasterizeTile(ps_, triangles_.data(), ids.data(), ids.size(), x0, y0,
+                  std::min(x0 + kTileSize, ps_.clipX1), std::min(y0 + kTileSize, ps_.clipY1));
+  });
+  BackBuffer()->Storage().Touch();
+  return D3D_OK;
+}
+
+void RefDevice::ShowFrame(backend::NativeWindow window, bool waitForRefresh) {
+  SurfaceStorage& back = BackBuffer()->Storage();
+  const UINT w = back.Width(), h = back.Height();
+  if (back.Format() == D3DFMT_X8R8G8B8 || back.Format() == D3DFMT_A8R8G8B8) {
+    backend::Current().PresentFrame(window, back.Bits(), w, h, back.Pitch(), waitForRefresh);
+    return;
+  }
+  try {
+    staging_.resize(static_cast<std::size_t>(w) * h);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (UINT y = 0; y < h; ++y) {
+    DecodeRow(back.Format(), back.Row(y), staging_.data() + static_cast<std::size_t>(y) * w, w);
+  }
+  backend::Current().PresentFrame(window, staging_.data(), w, h, w * 4, waitForRefresh);
+}
+
+}  // namespace vx::d3d8::ref

@@ -1,0 +1,448 @@
+// Span shading for the reference device. Each step runs over the whole span
+// with its choice (compare function, texture operation, blend factor) made
+// once, so the inner loops are plain arithmetic.
+#include "shade.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "sampler.h"
+
+namespace vx::d3d8::ref {
+namespace {
+
+constexpr int N = kTileSize;
+
+struct Colors {
+  float r[N], g[N], b[N], a[N];
+};
+
+template <class Cmp>
+int TestLoop(const std::uint32_t* ref, const std::uint32_t* stored, std::uint8_t* mask, int n,
+             Cmp cmp) {
+  int live = 0;
+  for (int i = 0; i < n; ++i) {
+    mask[i] = mask[i] && cmp(ref[i], stored[i]);
+    live += mask[i];
+  }
+  return live;
+}
+
+// Applies a compare function to ref[i] against stored[i], narrowing mask.
+template <class T>
+int Compare(DWORD func, const T* ref, const T* stored, std::uint8_t* mask, int n) {
+  switch (func) {
+    case D3DCMP_NEVER:
+      std::memset(mask, 0, static_cast<std::size_t>(n));
+      return 0;
+    case D3DCMP_LESS:
+      return TestLoop(ref, stored, mask, n, [](T a, T b) { return a < b; });
+    case D3DCMP_EQUAL:
+      return TestLoop(ref, stored, mask, n, [](T a, T b) { return a == b; });
+    case D3DCMP_LESSEQUAL:
+      return TestLoop(ref, stored, mask, n, [](T a, T b) { return a <= b; });
+    case D3DCMP_GREATER:
+      return TestLoop(ref, stored, mask, n, [](T a, T b) { return a > b; });
+    case D3DCMP_NOTEQUAL:
+      return TestLoop(ref, stored, mask, n, [](T a, T b) { return a != b; });
+    case D3DCMP_GREATEREQUAL:
+      return TestLoop(ref, stored, mask, n, [](T a, T b) { return a >= b; });
+    default: {
+      int live = 0;
+      for (int i = 0; i < n; ++i) live += mask[i];
+      return live;
+    }
+  }
+}
+
+void Unpack(const std::uint32_t* texels, int n, Colors& out) {
+  constexpr float k = 1.0f / 255.0f;
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t c = texels[i];
+    out.r[i] = static_cast<float>((c >> 16) & 255) * k;
+    out.g[i] = static_cast<float>((c >> 8) & 255) * k;
+    out.b[i] = static_cast<float>(c & 255) * k;
+    out.a[i] = static_cast<float>(c >> 24) * k;
+  }
+}
+
+// The inputs a stage can read.
+struct StageInputs {
+  const Colors* diffuse;
+  const Colors* current;
+  const Colors* texture;
+  const Colors* specular;
+  const float* factor;  // texture factor, 4 values
+};
+
+// Fills dst with argument `arg` (colour channels, or only alpha when alphaOnly).
+void LoadArg(DWORD arg, const StageInputs& in, int n, bool alphaOnly, Colors& dst) {
+  const Colors* src = nullptr;
+  switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_DIFFUSE:
+      src = in.diffuse;
+      break;
+    case D3DTA_CURRENT:
+      src = in.current;
+      break;
+    case D3DTA_TEXTURE:
+      src = in.texture;
+      break;
+    case D3DTA_SPECULAR:
+      src = in.specular;
+      break;
+    default:
+      break;
+  }
+  if (src) {
+    if (!alphaOnly) {
+      const bool replicate = arg & D3DTA_ALPHAREPLICATE;
+      std::memcpy(dst.r, replicate ? src->a : src->r, sizeof(float) * n);
+      std::memcpy(dst.g, replicate ? src->a : src->g, sizeof(float) * n);
+      std::memcpy(dst.b, replicate ? src->a : src->b, sizeof(float) * n);
+    }
+    std::memcpy(dst.a, src->a, sizeof(float) * n);
+  } else {
+    // The texture factor, and a temporary register we do not keep (zero).
+    const bool factor = (arg & D3DTA_SELECTMASK) == D3DTA_TFACTOR;
+    const float* f = in.factor;
+    const bool replicate = arg & D3DTA_ALPHAREPLICATE;
+    for (int i = 0; i < n; ++i) {
+      if (!alphaOnly) {
+        dst.r[i] = factor ? (replicate ? f[3] : f[0]) : 0.0f;
+        dst.g[i] = factor ? (replicate ? f[3] : f[1]) : 0.0f;
+        dst.b[i] = factor ? (replicate ? f[3] : f[2]) : 0.0f;
+      }
+      dst.a[i] = factor ? f[3] : 0.0f;
+    }
+  }
+  if (arg & D3DTA_COMPLEMENT) {
+    for (int i = 0; i < n; ++i) {
+      if (!alphaOnly) {
+        dst.r[i] = 1.0f - dst.r[i];
+        dst.g[i] = 1.0f - dst.g[i];
+        dst.b[i] = 1.0f - dst.b[i];
+      }
+      dst.a[i] = 1.0f - dst.a[i];
+    }
+  }
+}
+
+inline float Sat(float v) {
+  return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+// out = op(x, y) for one channel array.
+void Operate(DWORD op, const float* x, const float* y, const float* alphaX, int n, float* out) {
+  switch (op) {
+    case D3DTOP_SELECTARG1:
+      std::memcpy(out, x, sizeof(float) * n);
+      return;
+    case D3DTOP_SELECTARG2:
+      std::memcpy(out, y, sizeof(float) * n);
+      return;
+    case D3DTOP_MODULATE:
+      for (int i = 0; i < n; ++i) out[i] = x[i] * y[i];
+      return;
+    case D3DTOP_MODULATE2X:
+      for (int i = 0; i < n; ++i) out[i] = Sat(2.0f * x[i] * y[i]);
+      return;
+    case D3DTOP_MODULATE4X:
+      for (int i = 0; i < n; ++i) out[i] = Sat(4.0f * x[i] * y[i]);
+      return;
+    case D3DTOP_ADD:
+      for (int i = 0; i < n; ++i) out[i] = Sat(x[i] + y[i]);
+      return;
+    case D3DTOP_ADDSIGNED:
+      for (int i = 0; i < n; ++i) out[i] = Sat(x[i] + y[i] - 0.5f);
+      return;
+    case D3DTOP_ADDSIGNED2X:
+      for (int i = 0; i < n; ++i) out[i] = Sat(2.0f * (x[i] + y[i] - 0.5f));
+      return;
+    case D3DTOP_SUBTRACT:
+      for (int i = 0; i < n; ++i) out[i] = Sat(x[i] - y[i]);
+      return;
+    case D3DTOP_ADDSMOOTH:
+      for (int i = 0; i < n; ++i) out[i] = Sat(x[i] + y[i] - x[i] * y[i]);
+      return;
+    default:  // operations we do not offer pass the first argument on
+      (void)alphaX;
+      std::memcpy(out, x, sizeof(float) * n);
+      return;
+  }
+}
+
+float BlendFactor(DWORD factor, float src, float srcAlpha, float dst, float dstAlpha) {
+  switch (factor) {
+    case D3DBLEND_ZERO:
+      return 0.0f;
+    case D3DBLEND_ONE:
+      return 1.0f;
+    case D3DBLEND_SRCCOLOR:
+      return src;
+    case D3DBLEND_INVSRCCOLOR:
+      return 1.0f - src;
+    case D3DBLEND_SRCALPHA:
+      return srcAlpha;
+    case D3DBLEND_INVSRCALPHA:
+      return 1.0f - srcAlpha;
+    case D3DBLEND_DESTALPHA:
+      return dstAlpha;
+    case D3DBLEND_INVDESTALPHA:
+      return 1.0f - dstAlpha;
+    case D3DBLEND_DESTCOLOR:
+      return dst;
+    case D3DBLEND_INVDESTCOLOR:
+      return 1.0f - dst;
+    default:
+      return 1.0f;
+  }
+}
+
+void Blend(const PixelState& ps, const std::uint32_t* dest, int n, const std::uint8_t* mask,
+           Colors& c) {
+  constexpr float k = 1.0f / 255.0f;
+  const bool destAlpha = ps.colorFormat == D3DFMT_A8R8G8B8 || ps.colorFormat == D3DFMT_A1R5G5B5;
+  for (int i = 0; i < n; ++i) {
+    if (!mask[i]) continue;
+    const std::uint32_t d = dest[i];
+    const float dc[4] = {static_cast<float>((d >> 16) & 255) * k,
+                         static_cast<float>((d >> 8) & 255) * k, static_cast<float>(d & 255) * k,
+                         destAlpha ? static_cast<float>(d >> 24) * k : 1.0f};
+    float* sc[4] = {&c.r[i], &c.g[i], &c.b[i], &c.a[i]};
+    const float sa = c.a[i];
+    for (int ch = 0; ch < 4; ++ch) {
+      const float s = *sc[ch];
+      const float fs = BlendFactor(ps.srcBlend, s, sa, dc[ch], dc[3]);
+      const float fd = BlendFactor(ps.destBlend, s, sa, dc[ch], dc[3]);
+      *sc[ch] = Sat(s * fs + dc[ch] * fd);
+    }
+  }
+}
+
+// 4x4 ordered dither thresholds, in sixteenths.
+constexpr float kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+inline std::uint32_t Quantize(float v, float levels, float offset) {
+  float q = Sat(v) * levels + offset;
+  std::uint32_t u = static_cast<std::uint32_t>(q);
+  return u > static_cast<std::uint32_t>(levels) ? static_cast<std::uint32_t>(levels) : u;
+}
+
+// Pixels to A8R8G8B8, rounded, or for 16-bit targets already cut to their
+// precision (with dithering when asked) and widened back by bit replication.
+void Pack(const PixelState& ps, const Colors& c, int x, int y, int n, std::uint32_t* out) {
+  switch (ps.colorFormat) {
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: {
+      const bool six = ps.colorFormat == D3DFMT_R5G6B5;
+      const float gl = six ? 63.0f : 31.0f;
+      for (int i = 0; i < n; ++i) {
+        const float off = ps.dither ? (kBayer[y & 3][(x + i) & 3] + 0.5f) / 16.0f : 0.5f;
+        std::uint32_t r = Quantize(c.r[i], 31.0f, off), g = Quantize(c.g[i], gl, off),
+                      b = Quantize(c.b[i], 31.0f, off);
+        std::uint32_t a = c.a[i] >= 0.5f ? 255u : 0u;
+        r = (r << 3) | (r >> 2);
+        g = six ? (g << 2) | (g >> 4) : (g << 3) | (g >> 2);
+        b = (b << 3) | (b >> 2);
+        out[i] = (a << 24) | (r << 16) | (g << 8) | b;
+      }
+      return;
+    }
+    default:
+      for (int i = 0; i < n; ++i) {
+        out[i] = (Quantize(c.a[i], 255.0f, 0.5f) << 24) | (Quantize(c.r[i], 255.0f, 0.5f) << 16) |
+                 (Quantize(c.g[i], 255.0f, 0.5f) << 8) | Quantize(c.b[i], 255.0f, 0.5f);
+      }
+      return;
+  }
+}
+
+inline void LoadTarget(const PixelState& ps, const std::uint8_t* row, int n, std::uint32_t* out) {
+  if (ps.colorFormat == D3DFMT_X8R8G8B8 || ps.colorFormat == D3DFMT_A8R8G8B8) {
+    std::memcpy(out, row, sizeof(std::uint32_t) * n);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    std::uint16_t v;
+    std::memcpy(&v, row + 2 * i, 2);
+    std::uint32_t r, g, b, a = 255;
+    if (ps.colorFormat == D3DFMT_R5G6B5) {
+      r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+      g = (g << 2) | (g >> 4);
+    } else {
+      r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+      g = (g << 3) | (g >> 2);
+      if (ps.colorFormat == D3DFMT_A1R5G5B5) a = (v >> 15) ? 255 : 0;
+    }
+    r = (r << 3) | (r >> 2);
+    b = (b << 3) | (b >> 2);
+    out[i] = (a << 24) | (r << 16) | (g << 8) | b;
+  }
+}
+
+inline void StorePixel(const PixelState& ps, std::uint8_t* row, int i, std::uint32_t c) {
+  switch (ps.colorFormat) {
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A8R8G8B8:
+      std::memcpy(row + 4 * i, &c, 4);
+      return;
+    case D3DFMT_R5G6B5: {
+      std::uint16_t v = static_cast<std::uint16_t>(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) |
+                                                   ((c >> 3) & 0x001F));
+      std::memcpy(row + 2 * i, &v, 2);
+      return;
+    }
+    default: {
+      std::uint16_t a = ps.colorFormat == D3DFMT_A1R5G5B5 ? ((c >> 31) << 15) : 0x8000;
+      std::uint16_t v = static_cast<std::uint16_t>(a | ((c >> 9) & 0x7C00) | ((c >> 6) & 0x03E0) |
+                                                   ((c >> 3) & 0x001F));
+      std::memcpy(row + 2 * i, &v, 2);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
+  alignas(32) float fx[N];
+  std::uint8_t mask[N];
+  const float dy = static_cast<float>(y) - t.y0;
+  const float dx0 = static_cast<float>(x) - t.x0;
+  for (int i = 0; i < n; ++i) {
+    fx[i] = dx0 + static_cast<float>(i);
+    mask[i] = 1;
+  }
+  auto eval = [&](int k, float* out) {
+    const float base = t.plane[k][0] + t.plane[k][2] * dy;
+    const float step = t.plane[k][1];
+    for (int i = 0; i < n; ++i) out[i] = base + step * fx[i];
+  };
+
+  // Depth first, so hidden pixels cost nothing more.
+  std::uint32_t depth[N];
+  std::uint32_t* depthRow = nullptr;
+  if (ps.depth) {
+    depthRow = ps.depth + static_cast<std::size_t>(y) * ps.depthPitch + x;
+    float z[N];
+    eval(kPlaneZ, z);
+    for (int i = 0; i < n; ++i) {
+      const double v = static_cast<double>(Sat(z[i])) * ps.depthScale + 0.5;
+      depth[i] = static_cast<std::uint32_t>(v >= ps.depthScale ? ps.depthScale : v);
+    }
+    if (ps.depthTest && Compare(ps.depthFunc, depth, depthRow, mask, n) == 0) return;
+  }
+
+  float w[N];
+  eval(kPlaneQ, w);
+  for (int i = 0; i < n; ++i) w[i] = 1.0f / w[i];
+  auto attr = [&](int a, float* out) {
+    eval(kPlaneAttr + a, out);
+    for (int i = 0; i < n; ++i) out[i] *= w[i];
+  };
+
+  Colors diffuse, specular, texture, current, arg1, arg2;
+  attr(kDiffuse + 0, diffuse.r);
+  attr(kDiffuse + 1, diffuse.g);
+  attr(kDiffuse + 2, diffuse.b);
+  attr(kDiffuse + 3, diffuse.a);
+  if (ps.needsSpecular) {
+    attr(kSpecular + 0, specular.r);
+    attr(kSpecular + 1, specular.g);
+    attr(kSpecular + 2, specular.b);
+    attr(kSpecular + 3, specular.a);
+  }
+
+  const Colors* result = &diffuse;
+  for (int s = 0; s < ps.stageCount; ++s) {
+    const StageState& st = ps.stages[s];
+    if (st.textured) {
+      float u[N], v[N];
+      attr(kTex + 2 * s, u);
+      attr(kTex + 2 * s + 1, v);
+      std::uint32_t texels[N];
+      if (st.sampler.needsLod) {
+        // Texels per pixel from the derivatives of u = U / Q: du/dx = (dU/dx - u dQ/dx) / Q.
+        const SamplerLevel& base = st.sampler.levels[st.sampler.firstLevel];
+        const float tw = static_cast<float>(base.width), th = static_cast<float>(base.height);
+        const float* pu = t.plane[kPlaneAttr + kTex + 2 * s];
+        const float* pv = t.plane[kPlaneAttr + kTex + 2 * s + 1];
+        const float* pq = t.plane[kPlaneQ];
+        float lod[N];
+        for (int i = 0; i < n; ++i) {
+          const float dudx = (pu[1] - u[i] * pq[1]) * w[i] * tw;
+          const float dvdx = (pv[1] - v[i] * pq[1]) * w[i] * th;
+          const float dudy = (pu[2] - u[i] * pq[2]) * w[i] * tw;
+          const float dvdy = (pv[2] - v[i] * pq[2]) * w[i] * th;
+          const float rx = dudx * dudx + dvdx * dvdx, ry = dudy * dudy + dvdy * dvdy;
+          const float r = rx > ry ? rx : ry;
+          lod[i] = r > 0.0f ? 0.5f * std::log2(r) : -100.0f;
+        }
+        SampleSpan(st.sampler, u, v, lod, n, texels);
+      } else {
+        SampleSpan(st.sampler, u, v, nullptr, n, texels);
+      }
+      Unpack(texels, n, texture);
+    }
+    const StageInputs in{&diffuse, result, &texture, ps.needsSpecular ? &specular : &diffuse,
+                         ps.textureFactor};
+    LoadArg(st.colorArg1, in, n, false, arg1);
+    LoadArg(st.colorArg2, in, n, false, arg2);
+    Colors& out = current;
+    // Colour first into out; alpha reads the arguments, not out, so order is free.
+    Operate(st.colorOp, arg1.r, arg2.r, arg1.a, n, out.r);
+    Operate(st.colorOp, arg1.g, arg2.g, arg1.a, n, out.g);
+    Operate(st.colorOp, arg1.b, arg2.b, arg1.a, n, out.b);
+    if (st.alphaOp == D3DTOP_DISABLE) {
+      if (&out != result) std::memcpy(out.a, result->a, sizeof(float) * n);
+    } else {
+      LoadArg(st.alphaArg1, in, n, true, arg1);
+      LoadArg(st.alphaArg2, in, n, true, arg2);
+      Operate(st.alphaOp, arg1.a, arg2.a, arg1.a, n, out.a);
+    }
+    result = &out;
+  }
+  if (result != &current) current = *result;
+
+  if (ps.specularAdd) {
+    for (int i = 0; i < n; ++i) {
+      current.r[i] = Sat(current.r[i] + specular.r[i]);
+      current.g[i] = Sat(current.g[i] + specular.g[i]);
+      current.b[i] = Sat(current.b[i] + specular.b[i]);
+    }
+  }
+
+  if (ps.alphaTest) {
+    std::uint32_t alpha[N], ref[N];
+    for (int i = 0; i < n; ++i) {
+      alpha[i] = Quantize(current.a[i], 255.0f, 0.5f);
+      ref[i] = static_cast<std::uint32_t>(ps.alphaRef);
+    }
+    if (Compare(ps.alphaFunc, alpha, ref, mask, n) == 0) return;
+  }
+
+  std::uint8_t* row = ps.color + static_cast<std::size_t>(y) * ps.colorPitch;
+  const int bpp = (ps.colorFormat == D3DFMT_X8R8G8B8 || ps.colorFormat == D3DFMT_A8R8G8B8) ? 4 : 2;
+  row += static_cast<std::size_t>(x) * bpp;
+  if (ps.writeColor) {
+    std::uint32_t packed[N];
+    if (ps.blend) {
+      std::uint32_t dest[N];
+      LoadTarget(ps, row, n, dest);
+      Blend(ps, dest, n, mask, current);
+    }
+    Pack(ps, current, x, y, n, packed);
+    for (int i = 0; i < n; ++i) {
+      if (mask[i]) StorePixel(ps, row, i, packed[i]);
+    }
+  }
+  if (depthRow && ps.depthWrite) {
+    for (int i = 0; i < n; ++i) {
+      if (mask[i]) depthRow[i] = depth[i];
+    }
+  }
+}
+
+}  // namespace vx::d3d8::ref

@@ -1,0 +1,10 @@
+set(VX_PART_SOURCES
+    clip.cpp
+    draw_setup.cpp
+    raster.cpp
+    ref_device.cpp
+    ref_provider.cpp
+    sampler.cpp
+    shade.cpp
+    vertex_stage.cpp
+    worker_pool.cpp)
