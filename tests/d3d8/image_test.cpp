@@ -33,8 +33,12 @@ struct ImageCase {
   std::map<char, std::uint32_t> legend;
   int tolerance = 0;
   bool withAlpha = false;
-  std::function<::testing::AssertionResult(const std::vector<std::uint32_t>&)> check;
+  std::function<::testing::AssertionResult(const std::vector<std::uint32_t>&)> check = nullptr;
 };
+
+void PrintTo(const ImageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const std::map<char, std::uint32_t> kPrimaries = {
     {'.', kBlack}, {'R', kRed}, {'G', kGreen}, {'B', kBlue}, {'W', kWhite}};

@@ -112,8 +112,7 @@ HRESULT DeviceCore::Init(D3DPRESENT_PARAMETERS* params) {
 HRESULT DeviceCore::BuildSwapChain(const D3DPRESENT_PARAMETERS& params, UINT width, UINT height,
                                    D3DFORMAT format) {
   auto* back = new (std::nothrow) Surface(this, D3DPOOL_DEFAULT, false);
-  if (!back) return E_OUTOFMEMORY;
-  back->Bind();
+  if (!back) return E_OUTOFMEMORY;  // its first reference is the device's
   HRESULT hr = back->Init(width, height, format, D3DUSAGE_RENDERTARGET);
   if (FAILED(hr)) {
     back->Unbind();
@@ -126,7 +125,6 @@ HRESULT DeviceCore::BuildSwapChain(const D3DPRESENT_PARAMETERS& params, UINT wid
       back->Unbind();
       return E_OUTOFMEMORY;
     }
-    depth->Bind();
     hr = depth->Init(width, height, params.AutoDepthStencilFormat);
     if (FAILED(hr)) {
       depth->Unbind();
