@@ -24,10 +24,10 @@ constexpr UINT D3DADAPTER_DEFAULT = 0;
 // ---- enumerations ----------------------------------------------------------
 using D3DCOLOR = DWORD;
 
-#define VX_FOURCC(a, b, c, d)                                                  \
-  (static_cast<DWORD>(static_cast<BYTE>(a)) |                                  \
-   (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |                           \
-   (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24))
+#define VX_FOURCC(a, b, c, d)                                                                   \
+  (static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) | \
+   (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) |                                           \
+   (static_cast<DWORD>(static_cast<BYTE>(d)) << 24))
 
 enum D3DFORMAT : DWORD {
   D3DFMT_UNKNOWN = 0,
@@ -515,8 +515,8 @@ class IDirect3DDevice8 : public IVxUnknown {
 
   virtual HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format,
                                      IDirect3DSurface8** surface) = 0;
-  virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
-                                D3DFORMAT format, D3DPOOL pool, IDirect3DTexture8** texture) = 0;
+  virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                D3DPOOL pool, IDirect3DTexture8** texture) = 0;
   virtual HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                      IDirect3DVertexBuffer8** buffer) = 0;
   virtual HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -566,9 +566,8 @@ class IDirect3D8 : public IVxUnknown {
   virtual HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                                          D3DFORMAT renderTargetFormat,
                                          D3DFORMAT depthStencilFormat) = 0;
-  virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
-                               DWORD behaviorFlags, D3DPRESENT_PARAMETERS* params,
-                               IDirect3DDevice8** device) = 0;
+  virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+                               D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device) = 0;
 };
 
 IDirect3D8* Direct3DCreate8(UINT sdkVersion);
