@@ -1,6 +1,7 @@
 // WinMain of mirrorsaver and the actions of its run modes.
 #include "shell/entry.h"
 #include "shell/password_hooks.h"
+#include "win32/windows.h"
 
 namespace {
 
@@ -10,8 +11,7 @@ class ProgramActions final : public ModeActions {
   // mirror scene; until then no object is built.
   void ConstructApplication() override {}
 
-  // NOT YET AVAILABLE: the window services; a bare /c has no owner until then.
-  HWND ForegroundWindow() override { return nullptr; }
+  HWND ForegroundWindow() override { return GetForegroundWindow(); }
 
   // NOT YET AVAILABLE: the configuration dialog (DialogBoxParamA with
   // ConfigDialog); /c ends without showing anything until then.
