@@ -1,6 +1,7 @@
 // Everything the program may call from the system interface.
 #pragma once
 
+#include "win32/dialogs.h"
 #include "win32/files.h"
 #include "win32/gdi.h"
 #include "win32/keys.h"
