@@ -2,6 +2,8 @@
 // the program's dialog procedure first; DialogBoxParamA runs the modal loop
 // until EndDialog, turning what the dialog backend reports into messages.
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <new>
 
 #include "active_dialogs.h"
@@ -35,15 +37,46 @@ LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool RegisterDialogClass(HINSTANCE instance) {
-  static bool registered = false;
-  if (registered) return true;
+const char* ClassOf(DialogControlClass kind) {
+  switch (kind) {
+    case DialogControlClass::Button:
+      return "Button";
+    case DialogControlClass::Edit:
+      return "Edit";
+    case DialogControlClass::Static:
+      break;
+  }
+  return "Static";
+}
+
+// A text the program sets on a control is shown at once.
+LRESULT CALLBACK ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = DefWindowProcA(window, message, wParam, lParam);
+  if (message == WM_SETTEXT) {
+    int index = -1;
+    ActiveDialog* dialog = FindDialogOfControl(window, index);
+    if (dialog && !dialog->takingUserEdit) {
+      const char* text = reinterpret_cast<const char*>(lParam);
+      backend::CurrentDialogs().SetControlText(
+          dialog->native, index, text ? std::string(text, strnlen(text, kMaxEditText)) : "");
+    }
+  }
+  return result;
+}
+
+// Registration is repeated each time: a test may have reset the window classes.
+void RegisterClasses(HINSTANCE instance) {
   WNDCLASSA windowClass{};
-  windowClass.lpfnWndProc = DialogWindowProc;
   windowClass.hInstance = instance;
+  windowClass.lpfnWndProc = DialogWindowProc;
   windowClass.lpszClassName = kDialogClass;
-  registered = RegisterClassA(&windowClass) != 0;
-  return registered;
+  RegisterClassA(&windowClass);
+  windowClass.lpfnWndProc = ControlWindowProc;
+  for (DialogControlClass kind :
+       {DialogControlClass::Button, DialogControlClass::Edit, DialogControlClass::Static}) {
+    windowClass.lpszClassName = ClassOf(kind);
+    RegisterClassA(&windowClass);
+  }
 }
 
 backend::DialogControlKind KindOf(const ParsedDialogControl& control) {
@@ -94,7 +127,7 @@ backend::DialogDesc Describe(const ParsedDialog& parsed, const DialogBaseUnits& 
       dialog.defaultId = control.id;
       haveDefault = true;
     }
-    dialog.controls.push_back({out.id, out.kind, out.tabStop, out.text});
+    dialog.controls.push_back({out.id, out.kind, out.tabStop, nullptr});
   }
   return desc;
 }
@@ -106,14 +139,19 @@ void HandleEvent(ActiveDialog& dialog, const backend::DialogEvent& event) {
     case backend::DialogEventType::Clicked:
       if (known) {
         int id = dialog.controls[static_cast<std::size_t>(event.control)].id;
-        SendMessageA(dialog.window, WM_COMMAND, CommandParam(id, BN_CLICKED), 0);
+        HWND button = dialog.controls[static_cast<std::size_t>(event.control)].window;
+        SendMessageA(dialog.window, WM_COMMAND, CommandParam(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
       }
       break;
     case backend::DialogEventType::TextChanged:
       if (known) {
         DialogControl& control = dialog.controls[static_cast<std::size_t>(event.control)];
-        control.text = event.text.substr(0, kMaxEditText);
-        SendMessageA(dialog.window, WM_COMMAND, CommandParam(control.id, EN_CHANGE), 0);
+        dialog.takingUserEdit = true;
+        SetWindowTextA(control.window, event.text.substr(0, kMaxEditText).c_str());
+        dialog.takingUserEdit = false;
+        SendMessageA(dialog.window, WM_COMMAND, CommandParam(control.id, EN_CHANGE),
+                     reinterpret_cast<LPARAM>(control.window));
       }
       break;
     case backend::DialogEventType::Enter:
@@ -163,15 +201,27 @@ INT_PTR RunDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC p
   ActiveDialog dialog;
   dialog.procedure = procedure;
   backend::DialogDesc desc = Describe(parsed, base, dialog);
-  if (!RegisterDialogClass(instance)) return -1;
+  RegisterClasses(instance);
   DWORD frame = parsed.style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
   // The backend shows the dialog; the window carries its messages and stays hidden.
   dialog.window = CreateWindowExA(0, kDialogClass, parsed.caption.c_str(), WS_POPUP | frame, 0, 0,
                                   desc.width, desc.height, owner, nullptr, instance, nullptr);
   if (!dialog.window) return -1;
+  for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+    const ParsedDialogControl& control = parsed.controls[i];
+    const backend::DialogControlDesc& placed = desc.controls[i];
+    dialog.controls[i].window = CreateWindowExA(
+        0, ClassOf(control.kind), control.text.c_str(), WS_CHILD | control.style, placed.x,
+        placed.y, placed.width, placed.height, dialog.window,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance, nullptr);
+    if (!dialog.controls[i].window) {
+      DestroyWindow(dialog.window);
+      return -1;
+    }
+  }
   dialog.native = backend.OpenDialog(desc);
   if (!dialog.native) {
-    DestroyWindow(dialog.window);
+    DestroyWindow(dialog.window);  // and its controls with it
     return -1;
   }
 
