@@ -29,7 +29,12 @@ function(vx_test name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+  # Tests on the one virtual display take turns: focus and key presses are shared.
+  set(lock "")
+  if("display" IN_LIST ARG_LABELS)
+    set(lock RESOURCE_LOCK vx_display)
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" ${lock} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 if(VX_BUILD_TESTS)

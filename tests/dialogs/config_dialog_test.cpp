@@ -245,8 +245,8 @@ TEST_F(ConfigDialogTest, BothFileDialogsStartInTheMediaPathWithTheirTitlesAndFil
                                           {"Bitmap(*.bmp)", "*.bmp"},
                                           {"Targa(*.TGA)", "*.tga"},
                                           {"All files (*.*)", "*.*"}}));
-    EXPECT_EQ(pairs(shape.filters), (std::vector<std::pair<std::string, std::string>>{
-                                        {"Mirror files  (*.x)", "*.x"}}));
+    EXPECT_EQ(pairs(shape.filters),
+              (std::vector<std::pair<std::string, std::string>>{{"Mirror files  (*.x)", "*.x"}}));
   }
 }
 

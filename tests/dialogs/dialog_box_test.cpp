@@ -50,8 +50,8 @@ const vx::win32::DialogTemplate kTemplate = {
     60,
     kControls,
 };
-const vx::win32::DialogTemplate kBrokenTemplate = {
-    WS_POPUP, "Broken", "MS Sans Serif", 0, 0, 0, 160, 60, kControls};
+const vx::win32::DialogTemplate kBrokenTemplate = {WS_POPUP, "Broken", "MS Sans Serif", 0, 0, 0,
+                                                   160,      60,       kControls};
 const vx::win32::DialogResource kDialogs[] = {{kTemplateId, &kTemplate},
                                               {kBrokenTemplateId, &kBrokenTemplate}};
 const vx::win32::ResourceTable kResources = {{}, {}, {}, kDialogs, {}};
@@ -201,9 +201,9 @@ TEST_F(DialogBoxTest, TypedTextReachesTheProgramWithItsLimit) {
   EXPECT_EQ(read[3], "untouched");
   EXPECT_EQ(counts[3], 0u);
   // The edit told the dialog of its change.
-  EXPECT_EQ(record.seen, (std::vector<Seen>{{WM_INITDIALOG, 0, 0},
-                                            {WM_COMMAND, kEdit, EN_CHANGE},
-                                            {WM_COMMAND, IDOK, 0}}));
+  EXPECT_EQ(record.seen,
+            (std::vector<Seen>{
+                {WM_INITDIALOG, 0, 0}, {WM_COMMAND, kEdit, EN_CHANGE}, {WM_COMMAND, IDOK, 0}}));
 }
 
 TEST_F(DialogBoxTest, TextsTheProgramSetsAreShown) {
@@ -253,9 +253,9 @@ TEST_F(DialogBoxTest, AnOwnerThatIsNoWindowIsIgnored) {
 
 TEST_F(DialogBoxTest, FailsWithoutTemplateBackendOrProcedure) {
   EXPECT_EQ(DialogBoxParamA(kInstance, MAKEINTRESOURCEA(999), nullptr, RecordingProc, 0), -1);
-  EXPECT_EQ(DialogBoxParamA(kInstance, MAKEINTRESOURCEA(kBrokenTemplateId), nullptr,
-                            RecordingProc, 0),
-            -1);
+  EXPECT_EQ(
+      DialogBoxParamA(kInstance, MAKEINTRESOURCEA(kBrokenTemplateId), nullptr, RecordingProc, 0),
+      -1);
   EXPECT_EQ(DialogBoxParamA(kInstance, MAKEINTRESOURCEA(kTemplateId), nullptr, nullptr, 0), -1);
   vx::backend::SetCurrentDialogs(&vx::backend::NoDisplayDialogs());
   testing::internal::CaptureStderr();
