@@ -24,6 +24,8 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
                         LPARAM initParam);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 
+// The first control of a running dialog with identifier `id`, or nullptr.
+HWND GetDlgItem(HWND dialog, int id);
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 // Copies at most size - 1 characters and the terminator; returns the characters
 // copied. A size of 0 or less copies nothing.
