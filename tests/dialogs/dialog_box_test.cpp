@@ -112,6 +112,8 @@ class DialogBoxTest : public ::testing::Test {
 };
 
 TEST_F(DialogBoxTest, ShowsTheTemplateInPixelsAndFocusesTheFirstTabStop) {
+  int focused = -2;
+  dialogs().QueueCall([&] { focused = dialogs().LastDialog()->focused; });
   dialogs().QueueClick(IDOK);
   EXPECT_EQ(Run(), IDOK);
   const vx::backend::HeadlessDialog* shown = dialogs().LastDialog();
@@ -135,7 +137,7 @@ TEST_F(DialogBoxTest, ShowsTheTemplateInPixelsAndFocusesTheFirstTabStop) {
   EXPECT_EQ(shown->desc.controls[5].kind, DialogControlKind::GroupBox);
   EXPECT_EQ(shown->desc.controls[0].kind, DialogControlKind::Label);
   // The label is no tab stop: the focus starts on the edit field.
-  EXPECT_EQ(shown->focused, 1);
+  EXPECT_EQ(focused, 1);
   EXPECT_EQ(record.seen, (std::vector<Seen>{{WM_INITDIALOG, 0, 0}, {WM_COMMAND, IDOK, 0}}));
 }
 

@@ -172,22 +172,18 @@ bool HeadlessDialogs::WaitDialogEvent(DialogHandle handle, DialogEvent& event, i
   HeadlessDialog* dialog = Find(handle);
   if (!dialog) return false;
   event = DialogEvent{};
-  for (;;) {
-    if (steps_.empty()) {
-      // The hook may close the dialog or queue nothing: both end the wait.
-      if (!idleHook_ || !idleHook_(handle) || steps_.empty()) {
-        ++starvedWaits_;
-        event.type = DialogEventType::CloseRequested;
-        return true;
-      }
+  if (steps_.empty()) {
+    // The hook may close the dialog or queue nothing: both end the wait.
+    if (!idleHook_ || !idleHook_(handle) || steps_.empty()) {
+      ++starvedWaits_;
+      event.type = DialogEventType::CloseRequested;
+      return true;
     }
-    Step step = std::move(steps_.front());
-    steps_.pop_front();
-    if (Perform(*dialog, step, event)) return true;
-    // A called step may have changed anything: look the dialog up again.
-    dialog = Find(handle);
-    if (!dialog) return false;
   }
+  // One step per wait, so what a step posts is delivered before the next one.
+  Step step = std::move(steps_.front());
+  steps_.pop_front();
+  return Perform(*dialog, step, event);
 }
 
 bool HeadlessDialogs::ChooseFileToOpen(const FileChooserRequest& request, std::string& path) {
