@@ -1,4 +1,6 @@
 // WinMain of mirrorsaver and the actions of its run modes.
+#include "resources/config_dialog.h"
+#include "shell/config_dialog.h"
 #include "shell/entry.h"
 #include "shell/password_hooks.h"
 #include "win32/windows.h"
@@ -13,9 +15,9 @@ class ProgramActions final : public ModeActions {
 
   HWND ForegroundWindow() override { return GetForegroundWindow(); }
 
-  // NOT YET AVAILABLE: the configuration dialog (DialogBoxParamA with
-  // ConfigDialog); /c ends without showing anything until then.
-  void Configure(HINSTANCE, HWND) override {}
+  void Configure(HINSTANCE instance, HWND owner) override {
+    DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_CONFIGURE), owner, ConfigDialog, 0);
+  }
 
   void ChangePassword(HWND window) override { ChangeSaverPassword(window); }
 
