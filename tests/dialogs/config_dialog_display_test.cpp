@@ -74,7 +74,7 @@ TEST_F(ConfigDialogDisplayTest, ShowsTheDialogAndStoresTwoTypedNamesOnEnter) {
   EXPECT_GT(width, 400);
   EXPECT_LT(width, 900);
   if (const char* shot = std::getenv("VX_DIALOG_SCREENSHOT")) {
-    vx::test::RunCommand(std::string("sleep 1; import -window root '") + shot + "'", ok);
+    vx::test::RunCommand("sleep 1; import -window " + window + " '" + shot + "'", ok);
   }
 
   // The focus starts on OK; tab order is template order: Cancel, the picture
