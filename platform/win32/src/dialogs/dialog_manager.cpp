@@ -3,8 +3,8 @@
 // until EndDialog, turning what the dialog backend reports into messages.
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <new>
+#include <string>
 
 #include "active_dialogs.h"
 #include "win32/dialogs.h"
