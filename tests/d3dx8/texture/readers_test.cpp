@@ -296,6 +296,15 @@ TEST(Readers, HostileHeadersAreRefused) {
   patched("dds 16384x16384", "argb32.dds",
           [](auto& b) { Put32(b, 12, 16384), Put32(b, 16, 16384); });
   patched("dds more levels than the size has", "dxt1mips.dds", [](auto& b) { Put32(b, 28, 5); });
+  patched("bmp rle 16000x16000 in 100 bytes", "rle8.bmp",
+          [](auto& b) { Put32(b, 18, 16000), Put32(b, 22, 16000); });
+  patched("jpeg 16000x16000 in 1 kB", "photo.jpg", [](auto& b) {
+    std::size_t sof = 0;
+    while (sof + 9 < b.size() && !(b[sof] == 0xFF && b[sof + 1] == 0xC0)) ++sof;
+    b[sof + 5] = b[sof + 7] = 16000 >> 8;
+    b[sof + 6] = b[sof + 8] = 16000 & 0xFF;
+  });
+  patched("jpeg cut short", "photo.jpg", [](auto& b) { b.resize(b.size() / 2); });
   cases.push_back({"png 16000x16000", PngWithSize(16000, 16000)});
   cases.push_back({"png wider than the limit", PngWithSize(20000, 1)});
   cases.push_back({"ppm 16000x16000", Text("P6 16000 16000 255\n\x01\x02\x03")});

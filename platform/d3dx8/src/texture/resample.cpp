@@ -1,6 +1,6 @@
 // Separable resampling. Each destination column or row has a list of source
-// taps with 14-bit weights; rows are filtered horizontally on demand into a
-// small cache and then combined vertically, so memory stays a few rows wide.
+// taps with 14-bit weights; each destination row combines its source rows
+// first and then filters across, so memory stays one row wide.
 #include "resample.h"
 
 #include <d3dx8/texture.h>
@@ -20,7 +20,6 @@ struct Taps {
   std::vector<std::uint32_t> first;  // per destination, index into index/weight; one extra at end
   std::vector<std::uint32_t> index;
   std::vector<std::int32_t> weight;
-  std::uint32_t maxCount = 0;
 };
 
 UINT Address(long long i, UINT n, bool mirror) {
@@ -88,68 +87,46 @@ Taps BuildTaps(UINT src, UINT dst, FilterKind kind, bool mirror) {
     }
     auto largest = std::max_element(t.weight.begin() + begin, t.weight.end());
     *largest += kOne - total;  // the weights sum to exactly one
-    t.maxCount = std::max(t.maxCount, static_cast<std::uint32_t>(t.index.size() - t.first.back()));
   }
   t.first.push_back(static_cast<std::uint32_t>(t.index.size()));
   return t;
 }
 
-// Horizontally filtered source rows, 8 fractional bits, kept for the few
-// destination rows that need them.
-class RowCache {
- public:
-  RowCache(const std::uint8_t* src, UINT sw, UINT dw, const Taps& taps, std::uint32_t capacity)
-      : src_(src), sw_(sw), dw_(dw), taps_(taps), slots_(capacity) {
-    for (Slot& s : slots_) s.data.resize(std::size_t{dw} * 4);
+// One destination row: the source rows combined vertically into `column`
+// (8 fractional bits, contiguous and so vectorisable), then filtered across.
+void FilterRow(const std::uint8_t* src, UINT sw, const Taps& down, UINT y, const Taps& across,
+               UINT dw, std::int32_t* __restrict sum, std::uint16_t* __restrict column,
+               std::uint8_t* __restrict out) {
+  // Fixed-size inner blocks: the compiler turns them into vector code at -O2.
+  constexpr std::size_t kBlock = 16;
+  std::size_t n = std::size_t{sw} * 4;
+  std::size_t blocked = n / kBlock * kBlock;
+  std::fill(sum, sum + n, 0);
+  for (std::uint32_t t = down.first[y]; t < down.first[y + 1]; ++t) {
+    const std::uint8_t* __restrict row = src + std::size_t{down.index[t]} * n;
+    std::int32_t w = down.weight[t];
+    for (std::size_t i = 0; i < blocked; i += kBlock)
+      for (std::size_t k = 0; k < kBlock; ++k) sum[i + k] += w * row[i + k];
+    for (std::size_t i = blocked; i < n; ++i) sum[i] += w * row[i];
   }
-
-  const std::uint16_t* Row(UINT y) {
-    ++clock_;
-    Slot* victim = &slots_[0];
-    for (Slot& s : slots_) {
-      if (s.row == y) {
-        s.used = clock_;
-        return s.data.data();
-      }
-      if (s.used < victim->used) victim = &s;
+  constexpr int shift = kWeightBits - 8;
+  for (std::size_t i = 0; i < n; ++i)
+    column[i] = static_cast<std::uint16_t>((sum[i] + (1 << (shift - 1))) >> shift);
+  constexpr int outShift = kWeightBits + 8;
+  constexpr std::int32_t half = 1 << (outShift - 1);
+  for (UINT x = 0; x < dw; ++x, out += 4) {
+    std::int32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    for (std::uint32_t t = across.first[x]; t < across.first[x + 1]; ++t) {
+      const std::uint16_t* p = column + std::size_t{across.index[t]} * 4;
+      std::int32_t w = across.weight[t];
+      a0 += w * p[0], a1 += w * p[1], a2 += w * p[2], a3 += w * p[3];
     }
-    Filter(y, victim->data.data());
-    victim->row = y;
-    victim->used = clock_;
-    return victim->data.data();
+    out[0] = static_cast<std::uint8_t>(std::clamp((a0 + half) >> outShift, 0, 255));
+    out[1] = static_cast<std::uint8_t>(std::clamp((a1 + half) >> outShift, 0, 255));
+    out[2] = static_cast<std::uint8_t>(std::clamp((a2 + half) >> outShift, 0, 255));
+    out[3] = static_cast<std::uint8_t>(std::clamp((a3 + half) >> outShift, 0, 255));
   }
-
- private:
-  struct Slot {
-    long long row = -1;
-    std::uint64_t used = 0;
-    std::vector<std::uint16_t> data;
-  };
-
-  void Filter(UINT y, std::uint16_t* out) const {
-    const std::uint8_t* in = src_ + std::size_t{y} * sw_ * 4;
-    for (UINT x = 0; x < dw_; ++x, out += 4) {
-      std::int32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-      for (std::uint32_t t = taps_.first[x]; t < taps_.first[x + 1]; ++t) {
-        const std::uint8_t* p = in + std::size_t{taps_.index[t]} * 4;
-        std::int32_t w = taps_.weight[t];
-        a0 += w * p[0], a1 += w * p[1], a2 += w * p[2], a3 += w * p[3];
-      }
-      constexpr int shift = kWeightBits - 8;
-      constexpr std::int32_t half = 1 << (shift - 1);
-      out[0] = static_cast<std::uint16_t>((a0 + half) >> shift);
-      out[1] = static_cast<std::uint16_t>((a1 + half) >> shift);
-      out[2] = static_cast<std::uint16_t>((a2 + half) >> shift);
-      out[3] = static_cast<std::uint16_t>((a3 + half) >> shift);
-    }
-  }
-
-  const std::uint8_t* src_;
-  UINT sw_, dw_;
-  const Taps& taps_;
-  std::vector<Slot> slots_;
-  std::uint64_t clock_ = 0;
-};
+}
 
 void CopyUnscaled(const std::uint8_t* src, UINT sw, UINT sh, std::uint8_t* dst, UINT dw, UINT dh) {
   std::memset(dst, 0, std::size_t{dw} * dh * 4);
@@ -184,22 +161,11 @@ void Resample(const std::uint8_t* src, UINT sw, UINT sh, std::uint8_t* dst, UINT
   }
   Taps across = BuildTaps(sw, dw, filter.kind, filter.mirrorU);
   Taps down = BuildTaps(sh, dh, filter.kind, filter.mirrorV);
-  RowCache rows(src, sw, dw, across, down.maxCount + 1);
-  std::vector<std::int32_t> acc(std::size_t{dw} * 4);
-  std::size_t n = acc.size();
-  constexpr int shift = kWeightBits + 8;
-  constexpr std::int32_t half = 1 << (shift - 1);
-  for (UINT y = 0; y < dh; ++y) {
-    std::fill(acc.begin(), acc.end(), 0);
-    for (std::uint32_t t = down.first[y]; t < down.first[y + 1]; ++t) {
-      const std::uint16_t* row = rows.Row(down.index[t]);
-      std::int32_t w = down.weight[t];
-      for (std::size_t i = 0; i < n; ++i) acc[i] += w * row[i];
-    }
-    std::uint8_t* out = dst + std::size_t{y} * dw * 4;
-    for (std::size_t i = 0; i < n; ++i)
-      out[i] = static_cast<std::uint8_t>(std::clamp((acc[i] + half) >> shift, 0, 255));
-  }
+  std::vector<std::int32_t> sum(std::size_t{sw} * 4);
+  std::vector<std::uint16_t> column(std::size_t{sw} * 4);
+  for (UINT y = 0; y < dh; ++y)
+    FilterRow(src, sw, down, y, across, dw, sum.data(), column.data(),
+              dst + std::size_t{y} * dw * 4);
 }
 
 }  // namespace vx::d3dx

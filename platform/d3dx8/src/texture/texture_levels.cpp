@@ -46,8 +46,12 @@ HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
                           const FilterSpec& imageFilter, const FilterSpec& mipFilter,
                           bool useCompressed) {
   DWORD levels = texture->GetLevelCount();
-  std::vector<std::uint8_t> current, next;
-  UINT cw = 0, ch = 0;
+  // `current` is the level just written: the picture itself while no level
+  // has needed resizing, else one of the two buffers.
+  std::vector<std::uint8_t> buffers[2];
+  const std::uint8_t* current = image.bgra.data();
+  UINT cw = image.width, ch = image.height;
+  int spare = 0;
   for (UINT level = 0; level < levels; ++level) {
     D3DSURFACE_DESC desc{};
     HRESULT hr = texture->GetLevelDesc(level, &desc);
@@ -61,16 +65,17 @@ HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
     }
     if (WritableBytesPerPixel(desc.Format) == 0 || desc.Width == 0 || desc.Height == 0)
       return D3DERR_INVALIDCALL;
-    next.resize(std::size_t{desc.Width} * desc.Height * 4);
-    if (level == 0)
-      Resample(image.bgra.data(), image.width, image.height, next.data(), desc.Width, desc.Height,
-               imageFilter);
-    else
-      Resample(current.data(), cw, ch, next.data(), desc.Width, desc.Height, mipFilter);
-    current.swap(next);
-    cw = desc.Width;
-    ch = desc.Height;
-    hr = WriteLevel(texture, level, desc, current.data(),
+    if (desc.Width != cw || desc.Height != ch) {
+      std::vector<std::uint8_t>& next = buffers[spare];
+      next.resize(std::size_t{desc.Width} * desc.Height * 4);
+      Resample(current, cw, ch, next.data(), desc.Width, desc.Height,
+               level == 0 ? imageFilter : mipFilter);
+      current = next.data();
+      spare ^= 1;
+      cw = desc.Width;
+      ch = desc.Height;
+    }
+    hr = WriteLevel(texture, level, desc, current,
                     level == 0 ? imageFilter.dither : mipFilter.dither);
     if (FAILED(hr)) return hr;
   }

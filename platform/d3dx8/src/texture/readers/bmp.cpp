@@ -13,6 +13,8 @@
 namespace vx::d3dx {
 namespace {
 
+constexpr std::uint64_t kMaxRlePixelsPerByte = 4096;
+
 enum Compression : std::uint32_t {
   kRgb = 0,
   kRle8 = 1,
@@ -302,6 +304,11 @@ HRESULT DecodeBitmap(const ByteView& file, std::size_t headerAt, std::uint64_t p
 
   std::uint64_t stride = (std::uint64_t(h.width) * h.bitCount + 31) / 32 * 4;
   if (!rle && !file.Has(pixelsAt, stride * height)) return D3DXERR_INVALIDDATA;
+  // Skips make any ratio possible, but a real picture is mostly encoded
+  // pixels; a few bytes claiming a huge canvas are refused before allocating.
+  std::uint64_t rleSize = h.sizeImage ? h.sizeImage : file.size - pixelsAt;
+  if (rle && std::uint64_t(h.width) * height / kMaxRlePixelsPerByte > rleSize)
+    return D3DXERR_INVALIDDATA;
 
   PixelMasks masks;
   if (h.bitCount >= 16 && h.bitCount != 24) {
@@ -318,9 +325,8 @@ HRESULT DecodeBitmap(const ByteView& file, std::size_t headerAt, std::uint64_t p
   const std::uint8_t* pixels = file.data + pixelsAt;
 
   if (rle) {
-    std::uint64_t size = h.sizeImage ? h.sizeImage : file.size - pixelsAt;
     out.fileFormat = D3DFMT_P8;
-    return DecodeRle(pixels, size, h.compression == kRle4, pal, out);
+    return DecodeRle(pixels, rleSize, h.compression == kRle4, pal, out);
   }
   if (h.bitCount <= 8) {
     out.fileFormat = D3DFMT_P8;

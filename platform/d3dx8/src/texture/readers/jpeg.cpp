@@ -8,6 +8,7 @@
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include <csetjmp>
@@ -21,6 +22,9 @@ namespace vx::d3dx {
 namespace {
 
 constexpr int kMaxScans = 1000;  // progressive files with endless scans only burn time
+// Even a flat picture needs a few bits per 8x8 block, so a header claiming
+// far more pixels than this per byte of file is not a picture worth decoding.
+constexpr std::uint64_t kMaxPixelsPerByte = 16384;
 
 struct JpegErrors {
   jpeg_error_mgr pub;
@@ -30,7 +34,10 @@ struct JpegErrors {
 void OnErrorExit(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
 }
-void OnMessage(j_common_ptr, int) {}
+// Warnings are silent, except that data ending early makes the file corrupt.
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) cinfo->err->error_exit(cinfo);
+}
 void OnOutput(j_common_ptr) {}
 void OnProgress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
@@ -55,6 +62,10 @@ bool StartDecode(jpeg_decompress_struct* cinfo, JpegErrors* errors, const std::u
   jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
   if (!ImageSizeAcceptable(cinfo->image_width, cinfo->image_height, *hints)) return false;
+  if (std::uint64_t{cinfo->image_width} * cinfo->image_height / kMaxPixelsPerByte > size)
+    return false;
+  // Bounds the decoder's whole-picture buffers (progressive files) by the picture limit.
+  cinfo->mem->max_memory_to_use = static_cast<long>(hints->maxPixels * 8 + (32 << 20));
   r->fileWidth = cinfo->image_width;
   r->fileHeight = cinfo->image_height;
   switch (cinfo->jpeg_color_space) {
