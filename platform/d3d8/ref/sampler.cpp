@@ -37,6 +37,12 @@ inline int Fold(int i, int size) {
   }
 }
 
+// floor() without a library call; |t| stays far below the int range here.
+inline int FloorInt(float t) {
+  int i = static_cast<int>(t);
+  return i - (t < static_cast<float>(i));
+}
+
 // Large coordinates would overflow the integer conversion; bring them
 // near the origin first, keeping their place in the pattern.
 template <Address A>
@@ -46,25 +52,37 @@ inline float Reduce(float t) {
   } else {
     if (!(t > -1e6f && t < 1e6f)) return 0.0f;  // NaN and far away
     if constexpr (A == Address::Wrap) {
-      return t - std::floor(t);
+      return t - static_cast<float>(FloorInt(t));
     } else {
-      return t - 2.0f * std::floor(t * 0.5f);
+      return t - 2.0f * static_cast<float>(FloorInt(t * 0.5f));
     }
+  }
+}
+
+// Fold for an index at most one texel outside [0, size], as filtering of a
+// reduced coordinate gives.
+template <Address A>
+inline int FoldNear(int i, int size) {
+  if constexpr (A == Address::Wrap) {
+    return i < 0 ? i + size : (i >= size ? i - size : i);
+  } else {
+    return Fold<A>(i, size);
   }
 }
 
 template <Address AU, Address AV>
 inline std::uint32_t Point(const SamplerLevel& l, float u, float v) {
-  int x = static_cast<int>(std::floor(Reduce<AU>(u) * static_cast<float>(l.width)));
-  int y = static_cast<int>(std::floor(Reduce<AV>(v) * static_cast<float>(l.height)));
-  return l.texels[Fold<AV>(y, l.height) * l.width + Fold<AU>(x, l.width)];
+  int x = FloorInt(Reduce<AU>(u) * static_cast<float>(l.width));
+  int y = FloorInt(Reduce<AV>(v) * static_cast<float>(l.height));
+  return l.texels[FoldNear<AV>(y, l.height) * l.width + FoldNear<AU>(x, l.width)];
 }
 
 // Blends two texels with weight w (0..256) on the second, two channels at a time.
 inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
   const std::uint32_t iw = 256 - w;
-  std::uint32_t rb = ((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w) >> 8;
-  std::uint32_t ag = ((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w;
+  // The added halves round to nearest, so full scale stays full scale.
+  std::uint32_t rb = ((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8;
+  std::uint32_t ag = ((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w + 0x00800080u;
   return (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
 }
 
@@ -72,13 +90,12 @@ template <Address AU, Address AV>
 inline std::uint32_t Bilinear(const SamplerLevel& l, float u, float v) {
   float x = Reduce<AU>(u) * static_cast<float>(l.width) - 0.5f;
   float y = Reduce<AV>(v) * static_cast<float>(l.height) - 0.5f;
-  float fx = std::floor(x), fy = std::floor(y);
-  int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
-  std::uint32_t wx = static_cast<std::uint32_t>((x - fx) * 256.0f);
-  std::uint32_t wy = static_cast<std::uint32_t>((y - fy) * 256.0f);
-  int xa = Fold<AU>(x0, l.width), xb = Fold<AU>(x0 + 1, l.width);
-  const std::uint32_t* ra = l.texels + Fold<AV>(y0, l.height) * l.width;
-  const std::uint32_t* rb = l.texels + Fold<AV>(y0 + 1, l.height) * l.width;
+  int x0 = FloorInt(x), y0 = FloorInt(y);
+  std::uint32_t wx = static_cast<std::uint32_t>((x - static_cast<float>(x0)) * 256.0f);
+  std::uint32_t wy = static_cast<std::uint32_t>((y - static_cast<float>(y0)) * 256.0f);
+  int xa = FoldNear<AU>(x0, l.width), xb = FoldNear<AU>(x0 + 1, l.width);
+  const std::uint32_t* ra = l.texels + FoldNear<AV>(y0, l.height) * l.width;
+  const std::uint32_t* rb = l.texels + FoldNear<AV>(y0 + 1, l.height) * l.width;
   return Lerp(Lerp(ra[xa], ra[xb], wx), Lerp(rb[xa], rb[xb], wx), wy);
 }
 

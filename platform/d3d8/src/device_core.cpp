@@ -2,6 +2,8 @@
 // the lost-device rules of a full-screen device.
 #include "device_core.h"
 
+#include <win32/windows.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -160,6 +162,8 @@ void DeviceCore::EnterWindowMode(const D3DPRESENT_PARAMETERS& params, UINT width
     backend::DisplayMode mode{width, height, params.FullScreen_RefreshRateInHz,
                               static_cast<std::uint32_t>(format)};
     backend.SetWindowFullscreen(Native(window), true, static_cast<int>(adapter_.ordinal), mode);
+    // A full-screen device takes the foreground, as it owns the display now.
+    SetForegroundWindow(window);
   } else if (fullscreen_) {
     backend.SetWindowFullscreen(Native(window), false, static_cast<int>(adapter_.ordinal),
                                 adapter_.display.desktop);
