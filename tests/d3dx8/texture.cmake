@@ -13,3 +13,13 @@ target_include_directories(d3dx8_texture_tests PRIVATE ${CMAKE_SOURCE_DIR}/platf
 target_compile_definitions(d3dx8_texture_tests PRIVATE
   VX_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
   VX_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/images")
+
+# The same creation on the reference device.
+vx_test(d3dx8_texture_ref_tests
+  SOURCES
+    texture/test_support.cpp
+    texture/ref_device_test.cpp
+  LIBS d3dx8 vx_test_support)
+target_include_directories(d3dx8_texture_ref_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/d3dx8/src/texture)
+target_compile_definitions(d3dx8_texture_ref_tests PRIVATE
+  VX_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/images")

@@ -1,0 +1,119 @@
+// Texture creation on the reference device: the scene's call on real media,
+// the device's own format list and the levels read back through its locks.
+#include <backend/headless.h>
+#include <d3d8/live_objects.h>
+#include <d3dx8/errors.h>
+#include <d3dx8/texture.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "device_harness.h"
+#include "test_support.h"
+
+namespace vx::d3dx::testing {
+namespace {
+
+const std::string kFixtures = VX_FIXTURE_DIR;
+const std::string kMedia = VX_SOURCE_DIR "/media";
+
+class RefDeviceTexture : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(harness_.Open({}), D3D_OK); }
+  void TearDown() override {
+    if (texture_) texture_->Release();
+    harness_.Close();
+    backend::Headless().Reset();
+    EXPECT_EQ(LiveObjectCount(), before_) << "objects leaked";
+  }
+
+  HRESULT SceneLoad(const std::string& path) {
+    return D3DXCreateTextureFromFileExA(harness_.device, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
+                                        D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 0x70004,
+                                        0x70004, 0, &info_, nullptr, &texture_);
+  }
+
+  // A level's bytes, row after row without the pitch's padding.
+  std::vector<std::uint8_t> Level(UINT level, unsigned bytesPerPixel) {
+    D3DSURFACE_DESC desc{};
+    EXPECT_EQ(texture_->GetLevelDesc(level, &desc), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    std::vector<std::uint8_t> bytes(std::size_t{desc.Width} * desc.Height * bytesPerPixel);
+    if (FAILED(texture_->LockRect(level, &locked, nullptr, D3DLOCK_READONLY))) return {};
+    for (UINT y = 0; y < desc.Height; ++y)
+      std::memcpy(bytes.data() + std::size_t{y} * desc.Width * bytesPerPixel,
+                  static_cast<const std::uint8_t*>(locked.pBits) + std::ptrdiff_t{y} * locked.Pitch,
+                  std::size_t{desc.Width} * bytesPerPixel);
+    texture_->UnlockRect(level);
+    return bytes;
+  }
+
+  long before_ = LiveObjectCount();
+  testsupport::DeviceHarness harness_;
+  IDirect3DTexture8* texture_ = nullptr;
+  D3DXIMAGE_INFO info_{};
+};
+
+TEST_F(RefDeviceTexture, SceneCallOnThePhotographGivesAFullManagedChain) {
+  ASSERT_EQ(SceneLoad(kMedia + "/lake.jpg"), D3D_OK);
+  EXPECT_EQ(info_.ImageFileFormat, D3DXIFF_JPG);
+  D3DSURFACE_DESC top{};
+  ASSERT_EQ(texture_->GetLevelDesc(0, &top), D3D_OK);
+  EXPECT_EQ(top.Width, info_.Width);
+  EXPECT_EQ(top.Height, info_.Height);
+  EXPECT_EQ(top.Format, D3DFMT_X8R8G8B8);
+  EXPECT_EQ(top.Pool, D3DPOOL_MANAGED);
+  UINT full = 1;
+  for (UINT w = top.Width, h = top.Height; w > 1 || h > 1;
+       w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1)
+    ++full;
+  EXPECT_EQ(texture_->GetLevelCount(), full);
+  // Level 0 holds the decoded picture itself.
+  Image picture;
+  ASSERT_EQ(DecodeFile(kMedia + "/lake.jpg", picture), S_OK);
+  std::vector<std::uint8_t> level0 = Level(0, 4);
+  ASSERT_EQ(level0.size(), picture.bgra.size());
+  for (std::size_t i = 0; i < level0.size(); i += 4)
+    ASSERT_EQ(std::memcmp(&level0[i], &picture.bgra[i], 3), 0) << "pixel " << i / 4;
+}
+
+TEST_F(RefDeviceTexture, EachFormatTheDeviceHasIsKept) {
+  struct Case {
+    const char* file;
+    D3DFORMAT format;
+    unsigned bytes;
+    std::uint32_t texel01;  // pixel (0, 1): colour 5 or grey 70
+  };
+  const Case cases[] = {
+      {"rgb565.bmp", D3DFMT_R5G6B5, 2, (16u << 11) | (16u << 5) | 4u},
+      {"grey.pgm", D3DFMT_L8, 1, 70},
+      {"argb1555.tga", D3DFMT_A1R5G5B5, 2, 0x8000u | (16u << 10) | (8u << 5) | 4u},
+      {"argb32v5.bmp", D3DFMT_A8R8G8B8, 4, 0xFF844121u},
+      {"pal8.bmp", D3DFMT_X8R8G8B8, 4, 0xFF844121u},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(SceneLoad(kFixtures + "/" + c.file), D3D_OK) << c.file;
+    D3DSURFACE_DESC desc{};
+    texture_->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, c.format) << c.file;
+    std::vector<std::uint8_t> level = Level(0, c.bytes);
+    std::uint32_t texel = 0;
+    for (unsigned i = 0; i < c.bytes; ++i)
+      texel |= std::uint32_t{level[5 * c.bytes + i]} << (8 * i);
+    EXPECT_EQ(texel, c.texel01) << c.file;
+    texture_->Release();
+    texture_ = nullptr;
+  }
+}
+
+TEST_F(RefDeviceTexture, CompressedFilesAreDecodedForTheReferenceDevice) {
+  ASSERT_EQ(SceneLoad(kFixtures + "/dxt5.dds"), D3D_OK);
+  D3DSURFACE_DESC desc{};
+  texture_->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+  EXPECT_EQ(info_.Format, D3DFMT_DXT5);
+  EXPECT_EQ(Level(0, 4)[3], 255);  // pixel 0 takes the first alpha end
+}
+
+}  // namespace
+}  // namespace vx::d3dx::testing
