@@ -1,0 +1,1 @@
+set(VX_PART_SOURCES atomic_file.cpp)
