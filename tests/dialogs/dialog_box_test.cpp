@@ -69,6 +69,7 @@ struct Recorder {
   INT_PTR initResult = 1;
   bool endInInit = false;
   HWND dialog = nullptr;
+  bool initNamedTheEdit = false;  // WM_INITDIALOG's first parameter: the first tab stop
 };
 Recorder* recorder = nullptr;
 
@@ -77,6 +78,8 @@ INT_PTR CALLBACK RecordingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     case WM_INITDIALOG:
       recorder->seen.push_back({message, 0, 0});
       recorder->dialog = dialog;
+      recorder->initNamedTheEdit = GetDlgItem(dialog, kEdit) != nullptr &&
+                                   reinterpret_cast<HWND>(wParam) == GetDlgItem(dialog, kEdit);
       if (recorder->endInInit) EndDialog(dialog, 77);
       return recorder->initResult;
     case WM_COMMAND:
@@ -138,6 +141,7 @@ TEST_F(DialogBoxTest, ShowsTheTemplateInPixelsAndFocusesTheFirstTabStop) {
   EXPECT_EQ(shown->desc.controls[0].kind, DialogControlKind::Label);
   // The label is no tab stop: the focus starts on the edit field.
   EXPECT_EQ(focused, 1);
+  EXPECT_TRUE(record.initNamedTheEdit);
   EXPECT_EQ(record.seen, (std::vector<Seen>{{WM_INITDIALOG, 0, 0}, {WM_COMMAND, IDOK, 0}}));
 }
 

@@ -226,12 +226,14 @@ INT_PTR RunDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC p
   }
 
   Running().push_back(&dialog);
-  if (SendMessageA(dialog.window, WM_INITDIALOG, 0, initParam) != 0) {
-    auto first = std::find_if(dialog.controls.begin(), dialog.controls.end(),
-                              [](const DialogControl& c) { return c.tabStop; });
-    if (first != dialog.controls.end()) {
-      backend.FocusControl(dialog.native, static_cast<int>(first - dialog.controls.begin()));
-    }
+  // WM_INITDIALOG names the control that gets the focus unless the procedure says otherwise.
+  auto first = std::find_if(dialog.controls.begin(), dialog.controls.end(),
+                            [](const DialogControl& c) { return c.tabStop; });
+  HWND firstTabStop = first != dialog.controls.end() ? first->window : nullptr;
+  if (SendMessageA(dialog.window, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop),
+                   initParam) != 0 &&
+      firstTabStop) {
+    backend.FocusControl(dialog.native, static_cast<int>(first - dialog.controls.begin()));
   }
   bool quit = false;
   int quitCode = 0;
