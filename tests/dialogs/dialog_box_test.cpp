@@ -257,6 +257,26 @@ TEST_F(DialogBoxTest, AnOwnerThatIsNoWindowIsIgnored) {
   EXPECT_NE(dialogs().LastDialog(), nullptr);
 }
 
+LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(DialogBoxTest, DestroyingTheOwnerEndsTheDialog) {
+  WNDCLASSA plain{};
+  plain.lpfnWndProc = PlainWindowProc;
+  plain.hInstance = kInstance;
+  plain.lpszClassName = "Owner";
+  ASSERT_NE(RegisterClassA(&plain), 0);
+  HWND owner = CreateWindowExA(0, "Owner", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                               nullptr, kInstance, nullptr);
+  ASSERT_NE(owner, nullptr);
+  dialogs().QueueCall([&] { DestroyWindow(owner); });
+  dialogs().QueueClick(IDOK);  // never reached
+  EXPECT_EQ(Run(owner), 0);
+  EXPECT_EQ(dialogs().PendingSteps(), 1u);
+  EXPECT_FALSE(dialogs().LastDialog()->open);
+}
+
 TEST_F(DialogBoxTest, FailsWithoutTemplateBackendOrProcedure) {
   EXPECT_EQ(DialogBoxParamA(kInstance, MAKEINTRESOURCEA(999), nullptr, RecordingProc, 0), -1);
   EXPECT_EQ(

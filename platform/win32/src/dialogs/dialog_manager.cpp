@@ -237,12 +237,13 @@ INT_PTR RunDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC p
   }
   bool quit = false;
   int quitCode = 0;
-  while (!dialog.ended) {
+  // Destroying the owner destroys the dialog with it: that ends the loop too.
+  while (!dialog.ended && IsWindow(dialog.window)) {
     if (!DrainQueue(quitCode)) {
       quit = true;
       break;
     }
-    if (dialog.ended) break;
+    if (dialog.ended || !IsWindow(dialog.window)) break;
     backend::DialogEvent event;
     if (backend.WaitDialogEvent(dialog.native, event, kWaitMs)) HandleEvent(dialog, event);
   }
