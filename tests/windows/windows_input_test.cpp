@@ -169,7 +169,8 @@ TEST_F(Input, MinimiseAndRestoreResizeAndMoveActivation) {
                            {WM_ACTIVATEAPP, kWParam, TRUE},
                            {WM_NCACTIVATE, kWParam, TRUE},
                            {WM_ACTIVATE, kWParam, WA_ACTIVE},
-                           {WM_SETFOCUS}}),
+                           {WM_SETFOCUS},
+                           {WM_PAINT, kPosted}}),
             "");
   EXPECT_FALSE(IsIconic(window));
   EXPECT_EQ(GetForegroundWindow(), window);

@@ -124,6 +124,23 @@ TEST_F(Queue, HookThatFeedsNothingCannotHangTheWait) {
   EXPECT_EQ(backend::Headless().StarvedWaits(), 1u);
 }
 
+TEST_F(Queue, HookThatFeedsOnlyMessagelessEventsCannotHangTheWait) {
+  HWND window = CreateTestWindow(WS_POPUP | WS_VISIBLE);
+  DispatchWaiting();
+  backend::Headless().SetIdleHook([&](bool) {
+    backend::Event e;  // gaining a focus it has: no message at all
+    e.type = backend::EventType::FocusGained;
+    e.window = backend::Headless().Windows().front();
+    backend::Headless().QueueEvent(e);
+    return true;
+  });
+  MSG msg{};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("gave no message"), std::string::npos);
+  EXPECT_TRUE(IsWindow(window));
+}
+
 TEST_F(Queue, TranslateMessageMakesTheCharacterTheNextMessage) {
   HWND window = CreateTestWindow(WS_POPUP);
   PostMessageA(window, WM_USER, 0, 0);

@@ -1,5 +1,7 @@
 // The program's message queue: posting, peeking, waiting, dispatching and
 // sending, with backend input turned into messages as it is looked for.
+#include <cstdio>
+
 #include "internal.h"
 #include "win32/native.h"
 
@@ -9,6 +11,10 @@ namespace {
 // Bounds the events one look at the queue converts, so that a script that
 // feeds input on every poll cannot keep the program from its other work.
 constexpr int kMaxEventsPerLook = 256;
+
+// A wait that is woken this often without a message to show for it is fed
+// by a broken script; it ends instead of spinning.
+constexpr long kMaxFruitlessWakes = 100000;
 
 bool InRange(UINT message, UINT filterMin, UINT filterMax) {
   if (filterMin == 0 && filterMax == 0) return true;
@@ -115,12 +121,16 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
       !LookupWindow(window)) {
     return -1;
   }
-  for (;;) {
+  for (long wakes = 0;; ++wakes) {
     if (PeekMessageA(msg, window, filterMin, filterMax, PM_REMOVE)) {
       return msg->message == WM_QUIT ? 0 : 1;
     }
     vx::backend::Event event;
-    if (!vx::backend::Current().WaitEvent(event, -1)) {
+    if (wakes == kMaxFruitlessWakes) {
+      std::fprintf(stderr, "GetMessageA: %ld events in a row gave no message; ending the wait\n",
+                   wakes);
+    }
+    if (wakes >= kMaxFruitlessWakes || !vx::backend::Current().WaitEvent(event, -1)) {
       // Nothing can ever arrive (a script that has ended): the loop ends as
       // if the program had been asked to quit.
       *msg = MSG{nullptr, WM_QUIT, 0, 0, MessageTime(), PointerNow()};

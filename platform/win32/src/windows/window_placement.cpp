@@ -87,6 +87,7 @@ void SetMinimized(HWND window, bool minimized) {
     ++w->deactivations;
   } else {
     w->style &= ~WS_MINIMIZE;
+    w->needsPaint = true;  // a restored window is drawn again
   }
   if (w->native) backend::Current().SetWindowMinimized(w->native, minimized);
   WINDOWPOS pos{window,
