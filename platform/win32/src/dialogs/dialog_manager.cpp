@@ -19,10 +19,6 @@ namespace {
 constexpr const char* kDialogClass = "#32770";
 constexpr int kWaitMs = 50;
 
-WPARAM CommandParam(int id, WORD code) {
-  return (static_cast<WPARAM>(code) << 16) | static_cast<WORD>(id);
-}
-
 LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   ActiveDialog* dialog = FindActiveDialog(window);
   if (dialog && dialog->procedure) {
@@ -31,7 +27,7 @@ LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
   }
   // Closing a dialog is cancelling it; the procedure decides whether it ends.
   if (message == WM_CLOSE) {
-    PostMessageA(window, WM_COMMAND, CommandParam(IDCANCEL, BN_CLICKED), 0);
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
@@ -140,7 +136,7 @@ void HandleEvent(ActiveDialog& dialog, const backend::DialogEvent& event) {
       if (known) {
         int id = dialog.controls[static_cast<std::size_t>(event.control)].id;
         HWND button = dialog.controls[static_cast<std::size_t>(event.control)].window;
-        SendMessageA(dialog.window, WM_COMMAND, CommandParam(id, BN_CLICKED),
+        SendMessageA(dialog.window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                      reinterpret_cast<LPARAM>(button));
       }
       break;
@@ -150,15 +146,15 @@ void HandleEvent(ActiveDialog& dialog, const backend::DialogEvent& event) {
         dialog.takingUserEdit = true;
         SetWindowTextA(control.window, event.text.substr(0, kMaxEditText).c_str());
         dialog.takingUserEdit = false;
-        SendMessageA(dialog.window, WM_COMMAND, CommandParam(control.id, EN_CHANGE),
+        SendMessageA(dialog.window, WM_COMMAND, MAKEWPARAM(control.id, EN_CHANGE),
                      reinterpret_cast<LPARAM>(control.window));
       }
       break;
     case backend::DialogEventType::Enter:
-      SendMessageA(dialog.window, WM_COMMAND, CommandParam(dialog.defaultId, BN_CLICKED), 0);
+      SendMessageA(dialog.window, WM_COMMAND, MAKEWPARAM(dialog.defaultId, BN_CLICKED), 0);
       break;
     case backend::DialogEventType::Escape:
-      SendMessageA(dialog.window, WM_COMMAND, CommandParam(IDCANCEL, BN_CLICKED), 0);
+      SendMessageA(dialog.window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
       break;
     case backend::DialogEventType::CloseRequested:
       SendMessageA(dialog.window, WM_CLOSE, 0, 0);
