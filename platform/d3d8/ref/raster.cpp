@@ -25,7 +25,10 @@ void ToScreen(const ClipVertex& v, const VertexState& vs, ScreenVertex& out) {
   out.y = vs.vpY + (1.0f - v.pos[1] * q) * vs.vpHalfH;
   out.z = vs.minZ + v.pos[2] * q * (vs.maxZ - vs.minZ);
   out.q = q;
-  for (int i = 0; i < kAttrs; ++i) out.attrQ[i] = v.attr[i] * q;
+  for (int i = 0; i < kAttrs; ++i) {
+    out.attrQ[i] = v.attr[i] * q;
+    out.attr[i] = v.attr[i];
+  }
 }
 
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
@@ -87,8 +90,16 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
   };
   plane(kPlaneZ, v[0]->z, v[1]->z, v[2]->z);
   plane(kPlaneQ, v[0]->q, v[1]->q, v[2]->q);
+  t.constant = 0;
   for (int a = 0; a < kAttrs; ++a) {
-    plane(kPlaneAttr + a, v[0]->attrQ[a], v[1]->attrQ[a], v[2]->attrQ[a]);
+    const float f = v[0]->attr[a];
+    if (f == v[1]->attr[a] && f == v[2]->attr[a]) {
+      t.constant |= 1u << a;
+      t.plane[kPlaneAttr + a][0] = f;
+      t.plane[kPlaneAttr + a][1] = t.plane[kPlaneAttr + a][2] = 0.0f;
+    } else {
+      plane(kPlaneAttr + a, v[0]->attrQ[a], v[1]->attrQ[a], v[2]->attrQ[a]);
+    }
   }
   return true;
 }

@@ -23,11 +23,15 @@ struct Triangle {
   int minX, minY, maxX, maxY;  // pixel bounds, inclusive, within the clip rectangle
   float x0, y0;                // where the planes are anchored
   float plane[kPlanes][3];     // value at (x0, y0), d/dx, d/dy
+  // Attributes equal at all three corners (bit per attribute): their plane
+  // holds the value itself, with no perspective to undo.
+  std::uint32_t constant;
 };
 
 struct ScreenVertex {
   float x, y, z, q;
   float attrQ[kAttrs];  // attribute times q
+  float attr[kAttrs];
 };
 
 void ToScreen(const ClipVertex& v, const VertexState& vs, ScreenVertex& out);

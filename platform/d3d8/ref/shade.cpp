@@ -66,109 +66,115 @@ void Unpack(const std::uint32_t* texels, int n, Colors& out) {
   }
 }
 
+// Colour channels as pointers, so that arguments and results that only pass
+// a value on cost no copy.
+struct View {
+  const float* r;
+  const float* g;
+  const float* b;
+  const float* a;
+};
+
+inline View ViewOf(const Colors& c) {
+  return {c.r, c.g, c.b, c.a};
+}
+
 // The inputs a stage can read.
 struct StageInputs {
-  const Colors* diffuse;
-  const Colors* current;
-  const Colors* texture;
-  const Colors* specular;
+  View diffuse;
+  View current;
+  View texture;
+  View specular;
   const float* factor;  // texture factor, 4 values
 };
 
-// Fills dst with argument `arg` (colour channels, or only alpha when alphaOnly).
-void LoadArg(DWORD arg, const StageInputs& in, int n, bool alphaOnly, Colors& dst) {
-  const Colors* src = nullptr;
+// Argument `arg` as a view; values that must be computed go to `scratch`
+// (only its alpha when alphaOnly).
+View Arg(DWORD arg, const StageInputs& in, int n, bool alphaOnly, Colors& scratch) {
+  View v;
   switch (arg & D3DTA_SELECTMASK) {
     case D3DTA_DIFFUSE:
-      src = in.diffuse;
+      v = in.diffuse;
       break;
     case D3DTA_CURRENT:
-      src = in.current;
+      v = in.current;
       break;
     case D3DTA_TEXTURE:
-      src = in.texture;
+      v = in.texture;
       break;
     case D3DTA_SPECULAR:
-      src = in.specular;
+      v = in.specular;
       break;
-    default:
-      break;
-  }
-  if (src) {
-    if (!alphaOnly) {
-      const bool replicate = arg & D3DTA_ALPHAREPLICATE;
-      std::memcpy(dst.r, replicate ? src->a : src->r, sizeof(float) * n);
-      std::memcpy(dst.g, replicate ? src->a : src->g, sizeof(float) * n);
-      std::memcpy(dst.b, replicate ? src->a : src->b, sizeof(float) * n);
-    }
-    std::memcpy(dst.a, src->a, sizeof(float) * n);
-  } else {
-    // The texture factor, and a temporary register we do not keep (zero).
-    const bool factor = (arg & D3DTA_SELECTMASK) == D3DTA_TFACTOR;
-    const float* f = in.factor;
-    const bool replicate = arg & D3DTA_ALPHAREPLICATE;
-    for (int i = 0; i < n; ++i) {
-      if (!alphaOnly) {
-        dst.r[i] = factor ? (replicate ? f[3] : f[0]) : 0.0f;
-        dst.g[i] = factor ? (replicate ? f[3] : f[1]) : 0.0f;
-        dst.b[i] = factor ? (replicate ? f[3] : f[2]) : 0.0f;
+    default: {
+      // The texture factor, and a temporary register we do not keep (zero).
+      const bool factor = (arg & D3DTA_SELECTMASK) == D3DTA_TFACTOR;
+      const float* f = in.factor;
+      for (int i = 0; i < n; ++i) {
+        if (!alphaOnly) {
+          scratch.r[i] = factor ? f[0] : 0.0f;
+          scratch.g[i] = factor ? f[1] : 0.0f;
+          scratch.b[i] = factor ? f[2] : 0.0f;
+        }
+        scratch.a[i] = factor ? f[3] : 0.0f;
       }
-      dst.a[i] = factor ? f[3] : 0.0f;
+      v = ViewOf(scratch);
+      break;
     }
   }
+  if (arg & D3DTA_ALPHAREPLICATE) v.r = v.g = v.b = v.a;
   if (arg & D3DTA_COMPLEMENT) {
+    // Alpha last: the colour channels may read it.
     for (int i = 0; i < n; ++i) {
       if (!alphaOnly) {
-        dst.r[i] = 1.0f - dst.r[i];
-        dst.g[i] = 1.0f - dst.g[i];
-        dst.b[i] = 1.0f - dst.b[i];
+        scratch.r[i] = 1.0f - v.r[i];
+        scratch.g[i] = 1.0f - v.g[i];
+        scratch.b[i] = 1.0f - v.b[i];
       }
-      dst.a[i] = 1.0f - dst.a[i];
+      scratch.a[i] = 1.0f - v.a[i];
     }
+    v = ViewOf(scratch);
   }
+  return v;
 }
 
 inline float Sat(float v) {
   return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
-// out = op(x, y) for one channel array.
-void Operate(DWORD op, const float* x, const float* y, const float* alphaX, int n, float* out) {
+// op(x, y) for one channel array: a view of an argument for the select
+// operations, otherwise `out` filled.
+const float* Operate(DWORD op, const float* x, const float* y, int n, float* out) {
   switch (op) {
     case D3DTOP_SELECTARG1:
-      std::memcpy(out, x, sizeof(float) * n);
-      return;
+      return x;
     case D3DTOP_SELECTARG2:
-      std::memcpy(out, y, sizeof(float) * n);
-      return;
+      return y;
     case D3DTOP_MODULATE:
       for (int i = 0; i < n; ++i) out[i] = x[i] * y[i];
-      return;
+      return out;
     case D3DTOP_MODULATE2X:
       for (int i = 0; i < n; ++i) out[i] = Sat(2.0f * x[i] * y[i]);
-      return;
+      return out;
     case D3DTOP_MODULATE4X:
       for (int i = 0; i < n; ++i) out[i] = Sat(4.0f * x[i] * y[i]);
-      return;
+      return out;
     case D3DTOP_ADD:
       for (int i = 0; i < n; ++i) out[i] = Sat(x[i] + y[i]);
-      return;
+      return out;
     case D3DTOP_ADDSIGNED:
       for (int i = 0; i < n; ++i) out[i] = Sat(x[i] + y[i] - 0.5f);
-      return;
+      return out;
     case D3DTOP_ADDSIGNED2X:
       for (int i = 0; i < n; ++i) out[i] = Sat(2.0f * (x[i] + y[i] - 0.5f));
-      return;
+      return out;
     case D3DTOP_SUBTRACT:
       for (int i = 0; i < n; ++i) out[i] = Sat(x[i] - y[i]);
-      return;
+      return out;
     case D3DTOP_ADDSMOOTH:
       for (int i = 0; i < n; ++i) out[i] = Sat(x[i] + y[i] - x[i] * y[i]);
-      return;
+      return out;
     default:  // operations we do not offer pass the first argument on
-      (void)alphaX;
-      std::memcpy(out, x, sizeof(float) * n);
-      return;
+      return x;
   }
 }
 
@@ -231,7 +237,7 @@ inline std::uint32_t Quantize(float v, float levels, float offset) {
 
 // Pixels to A8R8G8B8, rounded, or for 16-bit targets already cut to their
 // precision (with dithering when asked) and widened back by bit replication.
-void Pack(const PixelState& ps, const Colors& c, int x, int y, int n, std::uint32_t* out) {
+void Pack(const PixelState& ps, const View& c, int x, int y, int n, std::uint32_t* out) {
   switch (ps.colorFormat) {
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
@@ -282,23 +288,32 @@ inline void LoadTarget(const PixelState& ps, const std::uint8_t* row, int n, std
   }
 }
 
-inline void StorePixel(const PixelState& ps, std::uint8_t* row, int i, std::uint32_t c) {
+void StoreSpan(const PixelState& ps, std::uint8_t* row, const std::uint8_t* mask, int n,
+               const std::uint32_t* c) {
   switch (ps.colorFormat) {
     case D3DFMT_X8R8G8B8:
     case D3DFMT_A8R8G8B8:
-      std::memcpy(row + 4 * i, &c, 4);
+      for (int i = 0; i < n; ++i) {
+        if (mask[i]) std::memcpy(row + 4 * i, &c[i], 4);
+      }
       return;
-    case D3DFMT_R5G6B5: {
-      std::uint16_t v = static_cast<std::uint16_t>(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) |
-                                                   ((c >> 3) & 0x001F));
-      std::memcpy(row + 2 * i, &v, 2);
+    case D3DFMT_R5G6B5:
+      for (int i = 0; i < n; ++i) {
+        if (!mask[i]) continue;
+        std::uint16_t v = static_cast<std::uint16_t>(
+            ((c[i] >> 8) & 0xF800) | ((c[i] >> 5) & 0x07E0) | ((c[i] >> 3) & 0x001F));
+        std::memcpy(row + 2 * i, &v, 2);
+      }
       return;
-    }
     default: {
-      std::uint16_t a = ps.colorFormat == D3DFMT_A1R5G5B5 ? ((c >> 31) << 15) : 0x8000;
-      std::uint16_t v = static_cast<std::uint16_t>(a | ((c >> 9) & 0x7C00) | ((c >> 6) & 0x03E0) |
-                                                   ((c >> 3) & 0x001F));
-      std::memcpy(row + 2 * i, &v, 2);
+      const bool alpha = ps.colorFormat == D3DFMT_A1R5G5B5;
+      for (int i = 0; i < n; ++i) {
+        if (!mask[i]) continue;
+        std::uint16_t a = alpha ? static_cast<std::uint16_t>((c[i] >> 31) << 15) : 0x8000;
+        std::uint16_t v = static_cast<std::uint16_t>(
+            a | ((c[i] >> 9) & 0x7C00) | ((c[i] >> 6) & 0x03E0) | ((c[i] >> 3) & 0x001F));
+        std::memcpy(row + 2 * i, &v, 2);
+      }
       return;
     }
   }
@@ -339,11 +354,16 @@ void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
   eval(kPlaneQ, w);
   for (int i = 0; i < n; ++i) w[i] = 1.0f / w[i];
   auto attr = [&](int a, float* out) {
+    if (t.constant & (1u << a)) {
+      const float value = t.plane[kPlaneAttr + a][0];
+      for (int i = 0; i < n; ++i) out[i] = value;
+      return;
+    }
     eval(kPlaneAttr + a, out);
     for (int i = 0; i < n; ++i) out[i] *= w[i];
   };
 
-  Colors diffuse, specular, texture, current, arg1, arg2;
+  Colors diffuse, specular;
   attr(kDiffuse + 0, diffuse.r);
   attr(kDiffuse + 1, diffuse.g);
   attr(kDiffuse + 2, diffuse.b);
@@ -355,7 +375,10 @@ void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
     attr(kSpecular + 3, specular.a);
   }
 
-  const Colors* result = &diffuse;
+  // Each stage has buffers of its own, so a view into an earlier stage's
+  // values stays valid while later stages compute.
+  Colors texture[kStages], results[kStages], scratch[kStages][4];
+  View current = ViewOf(diffuse);
   for (int s = 0; s < ps.stageCount; ++s) {
     const StageState& st = ps.stages[s];
     if (st.textured) {
@@ -370,12 +393,15 @@ void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
         const float* pu = t.plane[kPlaneAttr + kTex + 2 * s];
         const float* pv = t.plane[kPlaneAttr + kTex + 2 * s + 1];
         const float* pq = t.plane[kPlaneQ];
+        // A constant coordinate does not change across the triangle at all.
+        const float su = (t.constant >> (kTex + 2 * s)) & 1 ? 0.0f : tw;
+        const float sv = (t.constant >> (kTex + 2 * s + 1)) & 1 ? 0.0f : th;
         float lod[N];
         for (int i = 0; i < n; ++i) {
-          const float dudx = (pu[1] - u[i] * pq[1]) * w[i] * tw;
-          const float dvdx = (pv[1] - v[i] * pq[1]) * w[i] * th;
-          const float dudy = (pu[2] - u[i] * pq[2]) * w[i] * tw;
-          const float dvdy = (pv[2] - v[i] * pq[2]) * w[i] * th;
+          const float dudx = (pu[1] - u[i] * pq[1]) * w[i] * su;
+          const float dvdx = (pv[1] - v[i] * pq[1]) * w[i] * sv;
+          const float dudy = (pu[2] - u[i] * pq[2]) * w[i] * su;
+          const float dvdy = (pv[2] - v[i] * pq[2]) * w[i] * sv;
           const float rx = dudx * dudx + dvdx * dvdx, ry = dudy * dudy + dvdy * dvdy;
           const float r = rx > ry ? rx : ry;
           lod[i] = r > 0.0f ? 0.5f * std::log2(r) : -100.0f;
@@ -384,33 +410,41 @@ void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
       } else {
         SampleSpan(st.sampler, u, v, nullptr, n, texels);
       }
-      Unpack(texels, n, texture);
+      Unpack(texels, n, texture[s]);
     }
-    const StageInputs in{&diffuse, result, &texture, ps.needsSpecular ? &specular : &diffuse,
-                         ps.textureFactor};
-    LoadArg(st.colorArg1, in, n, false, arg1);
-    LoadArg(st.colorArg2, in, n, false, arg2);
-    Colors& out = current;
-    // Colour first into out; alpha reads the arguments, not out, so order is free.
-    Operate(st.colorOp, arg1.r, arg2.r, arg1.a, n, out.r);
-    Operate(st.colorOp, arg1.g, arg2.g, arg1.a, n, out.g);
-    Operate(st.colorOp, arg1.b, arg2.b, arg1.a, n, out.b);
+    const StageInputs in{ViewOf(diffuse), current, ViewOf(texture[s]),
+                         ps.needsSpecular ? ViewOf(specular) : ViewOf(diffuse), ps.textureFactor};
+    const View c1 = Arg(st.colorArg1, in, n, false, scratch[s][0]);
+    const View c2 = Arg(st.colorArg2, in, n, false, scratch[s][1]);
+    View out;
+    out.r = Operate(st.colorOp, c1.r, c2.r, n, results[s].r);
+    out.g = Operate(st.colorOp, c1.g, c2.g, n, results[s].g);
+    out.b = Operate(st.colorOp, c1.b, c2.b, n, results[s].b);
     if (st.alphaOp == D3DTOP_DISABLE) {
-      if (&out != result) std::memcpy(out.a, result->a, sizeof(float) * n);
+      out.a = current.a;
     } else {
-      LoadArg(st.alphaArg1, in, n, true, arg1);
-      LoadArg(st.alphaArg2, in, n, true, arg2);
-      Operate(st.alphaOp, arg1.a, arg2.a, arg1.a, n, out.a);
+      const View a1 = Arg(st.alphaArg1, in, n, true, scratch[s][2]);
+      const View a2 = Arg(st.alphaArg2, in, n, true, scratch[s][3]);
+      out.a = Operate(st.alphaOp, a1.a, a2.a, n, results[s].a);
     }
-    result = &out;
+    current = out;
   }
-  if (result != &current) current = *result;
 
+  Colors final;
+  if (ps.specularAdd || ps.blend) {
+    for (int i = 0; i < n; ++i) {
+      final.r[i] = current.r[i];
+      final.g[i] = current.g[i];
+      final.b[i] = current.b[i];
+      final.a[i] = current.a[i];
+    }
+    current = ViewOf(final);
+  }
   if (ps.specularAdd) {
     for (int i = 0; i < n; ++i) {
-      current.r[i] = Sat(current.r[i] + specular.r[i]);
-      current.g[i] = Sat(current.g[i] + specular.g[i]);
-      current.b[i] = Sat(current.b[i] + specular.b[i]);
+      final.r[i] = Sat(final.r[i] + specular.r[i]);
+      final.g[i] = Sat(final.g[i] + specular.g[i]);
+      final.b[i] = Sat(final.b[i] + specular.b[i]);
     }
   }
 
@@ -431,12 +465,10 @@ void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
     if (ps.blend) {
       std::uint32_t dest[N];
       LoadTarget(ps, row, n, dest);
-      Blend(ps, dest, n, mask, current);
+      Blend(ps, dest, n, mask, final);
     }
     Pack(ps, current, x, y, n, packed);
-    for (int i = 0; i < n; ++i) {
-      if (mask[i]) StorePixel(ps, row, i, packed[i]);
-    }
+    StoreSpan(ps, row, mask, n, packed);
   }
   if (depthRow && ps.depthWrite) {
     for (int i = 0; i < n; ++i) {

@@ -8,3 +8,7 @@ set(VX_PART_SOURCES
     shade.cpp
     vertex_stage.cpp
     worker_pool.cpp)
+# The per-pixel loops are written for the vectoriser; let it work on them in
+# optimised builds.
+set_source_files_properties(ref/shade.cpp ref/sampler.cpp ref/raster.cpp ref/vertex_stage.cpp
+                            PROPERTIES COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")

@@ -38,12 +38,13 @@ DeviceCore::DeviceCore(const DeviceCreation& creation)
 DeviceCore::~DeviceCore() {
   UnbindAll();
   ReleaseSwapChain();
-  if (fullscreen_ && deviceWindow_) {
-    backend::Current().SetWindowFullscreen(
-        Native(deviceWindow_), false, static_cast<int>(adapter_.ordinal), adapter_.display.desktop);
-  }
-  if (cursorShown_ && deviceWindow_) {
-    backend::Current().SetColorCursorVisible(Native(deviceWindow_), false);
+  // The window may be gone already; then there is nothing to give back.
+  if (backend::NativeWindow native = Native(deviceWindow_)) {
+    if (fullscreen_) {
+      backend::Current().SetWindowFullscreen(native, false, static_cast<int>(adapter_.ordinal),
+                                             adapter_.display.desktop);
+    }
+    if (cursorShown_) backend::Current().SetColorCursorVisible(native, false);
   }
   direct3d_->Release();
 }
