@@ -27,6 +27,17 @@ void Exercise(const Image& image, std::uint8_t knob) {
   std::vector<std::uint8_t> row(std::size_t{w} * 4);
   for (D3DFORMAT f : {D3DFMT_R5G6B5, D3DFMT_A4L4, D3DFMT_R8G8B8})
     vx::d3dx::WriteRow(small.data(), w, f, row.data(), knob, knob & 4);
+
+  // The scene's mip chain: halving with the triangle filter and mirrored edges.
+  spec = {vx::d3dx::FilterKind::Triangle, true, true, false};
+  std::vector<std::uint8_t> level = image.bgra, next;
+  for (UINT lw = image.width, lh = image.height; lw > 1 || lh > 1;) {
+    UINT nw = lw > 1 ? lw / 2 : 1, nh = lh > 1 ? lh / 2 : 1;
+    next.resize(std::size_t{nw} * nh * 4);
+    vx::d3dx::Resample(level.data(), lw, lh, next.data(), nw, nh, spec);
+    level.swap(next);
+    lw = nw, lh = nh;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "test_support.h"
@@ -210,6 +212,19 @@ TEST(Readers, JpegMatchesTheLibrarysOwnDecoder) {
   ExpectSamePixels("photo_grey.jpg", "photo_grey.jpg.pgm");
   EXPECT_EQ(Load("photo.jpg").fileFormat, D3DFMT_X8R8G8B8);
   EXPECT_EQ(Load("photo_grey.jpg").fileFormat, D3DFMT_L8);
+}
+
+TEST(Readers, AdobeCmykJpegBecomesRgb) {
+  Image image = Load("photo_cmyk.jpg");
+  ASSERT_EQ(image.width, 64u);
+  int worst = 0;
+  for (unsigned y = 0; y < 48; ++y)
+    for (unsigned x = 0; x < 64; ++x) {
+      Rgba p = PixelAt(image, x, y);  // the source: (4x, 5y, 2(x + y))
+      worst = std::max({worst, std::abs(p.r - int(x * 4 & 255)), std::abs(p.g - int(y * 5 & 255)),
+                        std::abs(p.b - int((x + y) * 2 & 255))});
+    }
+  EXPECT_LE(worst, 6) << "worst channel difference";  // lossy coding of four channels
 }
 
 TEST(Readers, JpegDecodesScaledButNeverBelowTheSizeAskedFor) {
