@@ -318,6 +318,29 @@ TEST_F(SaverTest, ALostDeviceDrawsNothingAndIsResetWhenItCanBe) {
   EXPECT_EQ(app->Count("DestroyDeviceResources"), 1);  // only at the close
 }
 
+TEST_F(SaverTest, AReferenceFallBackThatCannotWindowOpensFullScreenWithTheDeviceCursor) {
+  script.adapters[0].hal.createResult = D3DERR_NOTAVAILABLE;
+  script.adapters[0].ref.caps.Caps2 = 0;  // the reference device renders full screen only
+  app->showCursorWhenFullscreen = 1;
+  ASSERT_EQ(app->Start(Instance()), S_OK);
+  ASSERT_EQ(script.device.createTypes, (std::vector<D3DDEVTYPE>{D3DDEVTYPE_HAL, D3DDEVTYPE_REF}));
+  const D3DPRESENT_PARAMETERS& second = script.device.createParams[1];
+  EXPECT_FALSE(second.Windowed);
+  EXPECT_EQ(second.BackBufferWidth, 640u);  // the reference device's default mode
+  EXPECT_EQ(second.BackBufferFormat, D3DFMT_R5G6B5);
+  // The class cursor (the arrow) became the device cursor, shown at once.
+  EXPECT_EQ(script.device.cursorWidth, 32u);
+  EXPECT_EQ(script.device.cursorPixels.at(0), 0xFF000000u);
+  const auto shown =
+      std::find(script.device.calls.begin(), script.device.calls.end(), "ShowCursor(TRUE)");
+  EXPECT_NE(shown, script.device.calls.end());
+  // Then the same switch to the desktop's mode as always, with the cursor hidden.
+  EXPECT_EQ(script.device.resetParams.at(0).BackBufferWidth, 1280u);
+  EXPECT_FALSE(script.device.cursorShown);
+  AtFrame(2, [&] { QueueInput(backend::EventType::KeyDown, 'A'); });
+  ExpectClosedCleanly(app->RunMessageLoop());
+}
+
 TEST_F(SaverTest, AFailingFrameAsksForTheClose) {
   ASSERT_EQ(app->Start(Instance()), S_OK);
   app->results["DrawFrame"] = {S_OK, S_OK, D3DERR_DRIVERINTERNALERROR};
