@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -199,6 +200,32 @@ ImageCase Lit(const char* name, BOOL lighting, DWORD ambientSource, std::uint32_
           Repeat("xxxx", 4),
           {{'x', expected}},
           1,
+          true};
+}
+
+// A 1x1 texture of `format` holding `bytes`, sampled across a 2x2 target
+// with its alpha: the texel as the device reads it.
+ImageCase TexelFormat(const char* name, D3DFORMAT format, std::vector<std::uint8_t> bytes,
+                      std::uint32_t expected) {
+  return {name,
+          2,
+          2,
+          D3DFMT_A8R8G8B8,
+          [=](IDirect3DDevice8* d) {
+            IDirect3DTexture8* t = nullptr;
+            if (FAILED(d->CreateTexture(1, 1, 1, 0, format, D3DPOOL_MANAGED, &t))) return;
+            D3DLOCKED_RECT locked{};
+            if (SUCCEEDED(t->LockRect(0, &locked, nullptr, 0))) {
+              std::memcpy(locked.pBits, bytes.data(), bytes.size());
+              t->UnlockRect(0);
+            }
+            Textured(d, t);
+            d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+            Draw(d, kTlFvf, D3DPT_TRIANGLELIST, Rect(0, 0, 2, 2, 0, kWhite), 2);
+          },
+          Repeat("xx", 2),
+          {{'x', expected}},
+          0,
           true};
 }
 
@@ -435,6 +462,92 @@ std::vector<ImageCase> Cases() {
                        return ::testing::AssertionFailure() << "mean " << mean;
                      return ::testing::AssertionSuccess();
                    }});
+  // Colours between the corners: Gouraud, and perspective-correct when the
+  // corners lie at different depths (right side four times as far).
+  cases.push_back({"GouraudRamp",
+                   8,
+                   1,
+                   D3DFMT_X8R8G8B8,
+                   [](IDirect3DDevice8* d) {
+                     Flat(d);
+                     std::vector<TlVertex> v = {
+                         {0, 0, 0, 1, kBlack, 0, 0}, {8, 0, 0, 1, kWhite, 0, 0},
+                         {8, 1, 0, 1, kWhite, 0, 0}, {0, 0, 0, 1, kBlack, 0, 0},
+                         {8, 1, 0, 1, kWhite, 0, 0}, {0, 1, 0, 1, kBlack, 0, 0}};
+                     Draw(d, kTlFvf, D3DPT_TRIANGLELIST, v, 2);
+                   },
+                   {"01234567"},
+                   {{'0', 0xFF000000},
+                    {'1', 0xFF202020},
+                    {'2', 0xFF404040},
+                    {'3', 0xFF606060},
+                    {'4', 0xFF808080},
+                    {'5', 0xFF9F9F9F},
+                    {'6', 0xFFBFBFBF},
+                    {'7', 0xFFDFDFDF}},
+                   1});
+  cases.push_back({"PerspectiveCorrectColour",
+                   8,
+                   1,
+                   D3DFMT_X8R8G8B8,
+                   [](IDirect3DDevice8* d) {
+                     Flat(d);
+                     const float q = 0.25f;
+                     std::vector<TlVertex> v = {
+                         {0, 0, 0, 1, kBlack, 0, 0}, {8, 0, 0, q, kWhite, 0, 0},
+                         {8, 1, 0, q, kWhite, 0, 0}, {0, 0, 0, 1, kBlack, 0, 0},
+                         {8, 1, 0, q, kWhite, 0, 0}, {0, 1, 0, 1, kBlack, 0, 0}};
+                     Draw(d, kTlFvf, D3DPT_TRIANGLELIST, v, 2);
+                   },
+                   {"01234567"},
+                   {{'0', 0xFF000000},
+                    {'1', 0xFF090909},
+                    {'2', 0xFF141414},
+                    {'3', 0xFF212121},
+                    {'4', 0xFF333333},
+                    {'5', 0xFF4B4B4B},
+                    {'6', 0xFF6D6D6D},
+                    {'7', 0xFFA2A2A2}},
+                   1});
+  cases.push_back({"FlatShadingTakesTheFirstVertex",
+                   4,
+                   4,
+                   D3DFMT_X8R8G8B8,
+                   [](IDirect3DDevice8* d) {
+                     Flat(d);
+                     d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+                     std::vector<TlVertex> v = {
+                         {0, 0, 0, 1, kRed, 0, 0},   {4, 0, 0, 1, kGreen, 0, 0},
+                         {4, 4, 0, 1, kBlue, 0, 0},  {0, 0, 0, 1, kWhite, 0, 0},
+                         {4, 4, 0, 1, kGreen, 0, 0}, {0, 4, 0, 1, kBlue, 0, 0}};
+                     Draw(d, kTlFvf, D3DPT_TRIANGLELIST, v, 2);
+                   },
+                   {"RRRR", "WRRR", "WWRR", "WWWR"},
+                   kPrimaries});
+  // Two-component coordinates meet the texture matrix as (u, v, 1, 0): the
+  // third row translates them.
+  cases.push_back({"TextureTransformOfTwoComponents", 7, 7, D3DFMT_X8R8G8B8,
+                   [](IDirect3DDevice8* d) {
+                     Textured(d, MakeTexture(d, 2, 2, {{kRed, kGreen, kBlue, kWhite}}));
+                     D3DMATRIX m = Identity();
+                     m._31 = 0.5f;
+                     d->SetTransform(D3DTS_TEXTURE0, &m);
+                     d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+                     Draw(d, kTlFvf, D3DPT_TRIANGLELIST, Rect(0, 0, 7, 7, 0, kWhite), 2);
+                   },
+                   Concat(Repeat("GGGGRRR", 4), Repeat("WWWWBBB", 3)), kPrimaries});
+
+  // Each texture format as the sampler reads it.
+  cases.push_back(
+      TexelFormat("TexelA8R8G8B8", D3DFMT_A8R8G8B8, {0x33, 0x22, 0x11, 0x80}, 0x80112233));
+  cases.push_back(
+      TexelFormat("TexelX8R8G8B8", D3DFMT_X8R8G8B8, {0x33, 0x22, 0x11, 0x00}, 0xFF112233));
+  cases.push_back(TexelFormat("TexelR5G6B5", D3DFMT_R5G6B5, {0x1F, 0xF8}, 0xFFFF00FF));
+  cases.push_back(TexelFormat("TexelX1R5G5B5", D3DFMT_X1R5G5B5, {0xE0, 0x03}, 0xFF00FF00));
+  cases.push_back(TexelFormat("TexelA1R5G5B5", D3DFMT_A1R5G5B5, {0x00, 0x7C}, 0x00FF0000));
+  cases.push_back(TexelFormat("TexelA4R4G4B4", D3DFMT_A4R4G4B4, {0x21, 0x84}, 0x88442211));
+  cases.push_back(TexelFormat("TexelL8", D3DFMT_L8, {0x40}, 0xFF404040));
+  cases.push_back(TexelFormat("TexelA8", D3DFMT_A8, {0x40}, 0x40000000));
   return cases;
 }
 

@@ -104,10 +104,10 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
   return true;
 }
 
-void RasterizeTile(const PixelState& ps, const Triangle* triangles, const std::uint32_t* ids,
-                   std::size_t count, int x0, int y0, int x1, int y1) {
+void RasterizeTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count,
+                   int x0, int y0, int x1, int y1) {
   for (std::size_t k = 0; k < count; ++k) {
-    const Triangle& t = triangles[ids[k]];
+    const Triangle& t = *triangles[k];
     const int top = std::max(t.minY, y0), bottom = std::min(t.maxY, y1 - 1);
     const int left = std::max(t.minX, x0), right = std::min(t.maxX, x1 - 1);
     for (int y = top; y <= bottom; ++y) {

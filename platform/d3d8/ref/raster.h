@@ -43,7 +43,7 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
                    const PixelState& ps, Cull cull, Triangle& t);
 
 // Draws the part of each listed triangle that falls inside the tile.
-void RasterizeTile(const PixelState& ps, const Triangle* triangles, const std::uint32_t* ids,
-                   std::size_t count, int x0, int y0, int x1, int y1);
+void RasterizeTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count,
+                   int x0, int y0, int x1, int y1);
 
 }  // namespace vx::d3d8::ref

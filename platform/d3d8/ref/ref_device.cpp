@@ -81,30 +81,106 @@ HRESULT RefDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, 
   return D3D_OK;
 }
 
-void RefDevice::AddTriangle(const ClipVertex* v[3], const ScreenVertex* s[3]) {
-  Triangle t;
-  if (SetupTriangle(*s[0], *s[1], *s[2], ps_, cull_, t)) triangles_.push_back(t);
-  (void)v;
-}
-
 void RefDevice::Bin() {
   const int tilesX = (ps_.clipX1 - ps_.clipX0 + kTileSize - 1) / kTileSize;
   const int tilesY = (ps_.clipY1 - ps_.clipY0 + kTileSize - 1) / kTileSize;
   const std::size_t tiles = static_cast<std::size_t>(tilesX) * tilesY;
   if (bins_.size() < tiles) bins_.resize(tiles);
   for (std::size_t i = 0; i < tiles; ++i) bins_[i].clear();
-  for (std::uint32_t i = 0; i < triangles_.size(); ++i) {
-    const Triangle& t = triangles_[i];
-    const int tx0 = (t.minX - ps_.clipX0) / kTileSize, tx1 = (t.maxX - ps_.clipX0) / kTileSize;
-    const int ty0 = (t.minY - ps_.clipY0) / kTileSize, ty1 = (t.maxY - ps_.clipY0) / kTileSize;
-    for (int ty = ty0; ty <= ty1; ++ty) {
-      for (int tx = tx0; tx <= tx1; ++tx)
-        bins_[static_cast<std::size_t>(ty) * tilesX + tx].push_back(i);
+  // Chunks in order, so every tile sees the triangles in drawing order.
+  for (std::size_t c = 0; c < usedChunks_; ++c) {
+    for (const Triangle& t : chunks_[c]) {
+      const int tx0 = (t.minX - ps_.clipX0) / kTileSize, tx1 = (t.maxX - ps_.clipX0) / kTileSize;
+      const int ty0 = (t.minY - ps_.clipY0) / kTileSize, ty1 = (t.maxY - ps_.clipY0) / kTileSize;
+      for (int ty = ty0; ty <= ty1; ++ty) {
+        for (int tx = tx0; tx <= tx1; ++tx) {
+          bins_[static_cast<std::size_t>(ty) * tilesX + tx].push_back(&t);
+        }
+      }
     }
   }
   busyTiles_.clear();
   for (std::uint32_t i = 0; i < tiles; ++i) {
     if (!bins_[i].empty()) busyTiles_.push_back(i);
+  }
+}
+
+bool RefDevice::VertexIndex(const DrawRequest& request, UINT k, UINT& out) const {
+  std::uint64_t index;
+  if (!request.indices) {
+    index = std::uint64_t{request.firstVertex} + k;
+  } else if (request.indices32) {
+    std::uint32_t v;
+    std::memcpy(&v, request.indices + 4 * std::size_t{k}, 4);
+    index = std::uint64_t{v} + request.baseVertex;
+  } else {
+    std::uint16_t v;
+    std::memcpy(&v, request.indices + 2 * std::size_t{k}, 2);
+    index = std::uint64_t{v} + request.baseVertex;
+  }
+  // Indices outside the declared range are skipped, never followed.
+  if (index < request.firstVertex ||
+      index >= std::uint64_t{request.firstVertex} + request.vertexCount) {
+    return false;
+  }
+  out = static_cast<UINT>(index - request.firstVertex);
+  return true;
+}
+
+void RefDevice::SetupPrimitives(const DrawRequest& request, UINT first, UINT last,
+                                std::vector<Triangle>& out) const {
+  ClipVertex polygon[kMaxClipVertices];
+  ScreenVertex polyScreen[kMaxClipVertices];
+  Triangle t;
+  for (UINT p = first; p < last; ++p) {
+    UINT k[3];
+    int provoking = 0;
+    switch (request.type) {
+      case D3DPT_TRIANGLELIST:
+        k[0] = 3 * p, k[1] = 3 * p + 1, k[2] = 3 * p + 2;
+        break;
+      case D3DPT_TRIANGLESTRIP:
+        // Every other triangle of a strip is turned round to keep its winding.
+        if (p & 1) {
+          k[0] = p, k[1] = p + 2, k[2] = p + 1;
+        } else {
+          k[0] = p, k[1] = p + 1, k[2] = p + 2;
+        }
+        break;
+      default:
+        k[0] = 0, k[1] = p + 1, k[2] = p + 2;
+        provoking = 1;
+        break;
+    }
+    UINT idx[3];
+    if (!VertexIndex(request, k[0], idx[0]) || !VertexIndex(request, k[1], idx[1]) ||
+        !VertexIndex(request, k[2], idx[2])) {
+      continue;
+    }
+    const ClipVertex* v[3] = {&clipped_[idx[0]], &clipped_[idx[1]], &clipped_[idx[2]]};
+    if (v[0]->outcode & v[1]->outcode & v[2]->outcode) continue;
+    ClipVertex flatCopies[3];
+    if (vs_.flat) {
+      // One colour for the whole triangle: its provoking vertex's.
+      for (int i = 0; i < 3; ++i) {
+        flatCopies[i] = *v[i];
+        std::memcpy(flatCopies[i].attr, v[provoking]->attr, sizeof(float) * 8);
+        v[i] = &flatCopies[i];
+      }
+    }
+    if ((v[0]->outcode | v[1]->outcode | v[2]->outcode) == 0 && !vs_.flat) {
+      if (SetupTriangle(screen_[idx[0]], screen_[idx[1]], screen_[idx[2]], ps_, cull_, t)) {
+        out.push_back(t);
+      }
+      continue;
+    }
+    const int n = ClipTriangle(*v[0], *v[1], *v[2], vs_.guard, polygon);
+    for (int i = 0; i < n; ++i) ToScreen(polygon[i], vs_, polyScreen[i]);
+    for (int i = 1; i + 1 < n; ++i) {
+      if (SetupTriangle(polyScreen[0], polyScreen[i], polyScreen[i + 1], ps_, cull_, t)) {
+        out.push_back(t);
+      }
+    }
   }
 }
 
@@ -128,21 +204,30 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
       break;
   }
 
+  // Primitives are set up in chunks the workers share, each into a list of its own.
+  constexpr UINT kPrimitiveChunk = 1024;
+  const UINT primitiveChunks = (request.primitiveCount + kPrimitiveChunk - 1) / kPrimitiveChunk;
   try {
     clipped_.resize(request.vertexCount);
     screen_.resize(request.vertexCount);
-    triangles_.clear();
-    triangles_.reserve(request.primitiveCount);
+    // Lists are kept with their capacity from draw to draw; clipping may
+    // still make a list grow past one triangle per primitive.
+    if (chunks_.size() < primitiveChunks) chunks_.resize(primitiveChunks);
+    for (UINT c = 0; c < primitiveChunks; ++c) {
+      chunks_[c].clear();
+      chunks_[c].reserve(kPrimitiveChunk);
+    }
+    usedChunks_ = primitiveChunks;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
 
   // Vertices, in chunks the workers share.
-  constexpr unsigned kChunk = 512;
-  const unsigned chunks = (request.vertexCount + kChunk - 1) / kChunk;
-  WorkerPool::Shared().Run(chunks, [&](unsigned c) {
-    const unsigned first = c * kChunk;
-    const unsigned n = std::min(kChunk, request.vertexCount - first);
+  constexpr unsigned kVertexChunk = 512;
+  const unsigned vertexChunks = (request.vertexCount + kVertexChunk - 1) / kVertexChunk;
+  WorkerPool::Shared().Run(vertexChunks, [&](unsigned c) {
+    const unsigned first = c * kVertexChunk;
+    const unsigned n = std::min(kVertexChunk, request.vertexCount - first);
     ProcessVertices(vs_, request.vertices, request.stride, request.firstVertex + first, n,
                     clipped_.data() + first);
     for (unsigned i = first; i < first + n; ++i) {
@@ -150,78 +235,15 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     }
   });
 
-  // Triangles in order; each is set up once and binned to the tiles it touches.
-  auto vertexIndex = [&](UINT k, UINT& out) -> bool {
-    std::uint64_t index;
-    if (!request.indices) {
-      index = std::uint64_t{request.firstVertex} + k;
-    } else if (request.indices32) {
-      std::uint32_t v;
-      std::memcpy(&v, request.indices + 4 * std::size_t{k}, 4);
-      index = std::uint64_t{v} + request.baseVertex;
-    } else {
-      std::uint16_t v;
-      std::memcpy(&v, request.indices + 2 * std::size_t{k}, 2);
-      index = std::uint64_t{v} + request.baseVertex;
+  WorkerPool::Shared().Run(primitiveChunks, [&](unsigned c) {
+    const UINT first = c * kPrimitiveChunk;
+    try {
+      SetupPrimitives(request, first, std::min(first + kPrimitiveChunk, request.primitiveCount),
+                      chunks_[c]);
+    } catch (const std::bad_alloc&) {
+      chunks_[c].clear();  // a list that cannot grow draws nothing rather than fail the rest
     }
-    // Indices outside the declared range are skipped, never followed.
-    if (index < request.firstVertex ||
-        index >= std::uint64_t{request.firstVertex} + request.vertexCount)
-      return false;
-    out = static_cast<UINT>(index - request.firstVertex);
-    return true;
-  };
-
-  ClipVertex polygon[kMaxClipVertices];
-  ScreenVertex polyScreen[kMaxClipVertices];
-  for (UINT p = 0; p < request.primitiveCount; ++p) {
-    UINT k[3];
-    int provoking = 0;
-    switch (request.type) {
-      case D3DPT_TRIANGLELIST:
-        k[0] = 3 * p, k[1] = 3 * p + 1, k[2] = 3 * p + 2;
-        break;
-      case D3DPT_TRIANGLESTRIP:
-        // Every other triangle of a strip is turned round to keep its winding.
-        if (p & 1) {
-          k[0] = p, k[1] = p + 2, k[2] = p + 1;
-        } else {
-          k[0] = p, k[1] = p + 1, k[2] = p + 2;
-        }
-        break;
-      default:
-        k[0] = 0, k[1] = p + 1, k[2] = p + 2;
-        provoking = 1;
-        break;
-    }
-    UINT idx[3];
-    if (!vertexIndex(k[0], idx[0]) || !vertexIndex(k[1], idx[1]) || !vertexIndex(k[2], idx[2]))
-      continue;
-    const ClipVertex* v[3] = {&clipped_[idx[0]], &clipped_[idx[1]], &clipped_[idx[2]]};
-    if (v[0]->outcode & v[1]->outcode & v[2]->outcode) continue;
-    ClipVertex flatCopies[3];
-    if (vs_.flat) {
-      // One colour for the whole triangle: its provoking vertex's.
-      for (int i = 0; i < 3; ++i) {
-        flatCopies[i] = *v[i];
-        std::memcpy(flatCopies[i].attr, v[provoking]->attr, sizeof(float) * 8);
-        v[i] = &flatCopies[i];
-      }
-    }
-    if ((v[0]->outcode | v[1]->outcode | v[2]->outcode) == 0 && !vs_.flat) {
-      const ScreenVertex* s[3] = {&screen_[idx[0]], &screen_[idx[1]], &screen_[idx[2]]};
-      AddTriangle(v, s);
-      continue;
-    }
-    const int n = ClipTriangle(*v[0], *v[1], *v[2], vs_.guard, polygon);
-    for (int i = 0; i < n; ++i) ToScreen(polygon[i], vs_, polyScreen[i]);
-    for (int i = 1; i + 1 < n; ++i) {
-      const ClipVertex* cv[3] = {&polygon[0], &polygon[i], &polygon[i + 1]};
-      const ScreenVertex* s[3] = {&polyScreen[0], &polyScreen[i], &polyScreen[i + 1]};
-      AddTriangle(cv, s);
-    }
-  }
-  if (triangles_.empty()) return D3D_OK;
+  });
 
   try {
     Bin();
@@ -233,11 +255,11 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     const std::uint32_t tile = busyTiles_[i];
     const int x0 = ps_.clipX0 + static_cast<int>(tile % tilesX) * kTileSize;
     const int y0 = ps_.clipY0 + static_cast<int>(tile / tilesX) * kTileSize;
-    const auto& ids = bins_[tile];
-    RasterizeTile(ps_, triangles_.data(), ids.data(), ids.size(), x0, y0,
-                  std::min(x0 + kTileSize, ps_.clipX1), std::min(y0 + kTileSize, ps_.clipY1));
+    const auto& list = bins_[tile];
+    RasterizeTile(ps_, list.data(), list.size(), x0, y0, std::min(x0 + kTileSize, ps_.clipX1),
+                  std::min(y0 + kTileSize, ps_.clipY1));
   });
-  BackBuffer()->Storage().Touch();
+  if (!busyTiles_.empty()) BackBuffer()->Storage().Touch();
   return D3D_OK;
 }
 

@@ -22,7 +22,9 @@ class RefDevice final : public DeviceCore {
   void ShowFrame(backend::NativeWindow window, bool waitForRefresh) override;
 
  private:
-  void AddTriangle(const ClipVertex* v[3], const ScreenVertex* s[3]);
+  bool VertexIndex(const DrawRequest& request, UINT k, UINT& out) const;
+  void SetupPrimitives(const DrawRequest& request, UINT first, UINT last,
+                       std::vector<Triangle>& out) const;
   void Bin();
 
   // Per-draw scratch, kept between draws so that frames do not allocate.
@@ -31,8 +33,9 @@ class RefDevice final : public DeviceCore {
   Cull cull_ = Cull::None;
   std::vector<ClipVertex> clipped_;
   std::vector<ScreenVertex> screen_;
-  std::vector<Triangle> triangles_;
-  std::vector<std::vector<std::uint32_t>> bins_;
+  std::vector<std::vector<Triangle>> chunks_;  // set-up triangles, per chunk of primitives
+  std::size_t usedChunks_ = 0;
+  std::vector<std::vector<const Triangle*>> bins_;
   std::vector<std::uint32_t> busyTiles_;
   std::vector<std::uint32_t> staging_;  // 16-bit frames widened for the backend
 };
