@@ -1,0 +1,1 @@
+set(VX_PART_SOURCES vector.cpp matrix.cpp transform.cpp quaternion.cpp)

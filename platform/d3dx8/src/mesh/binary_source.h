@@ -1,0 +1,101 @@
+// Reads the binary form of .x data: 16-bit little-endian tokens, where one
+// integer or float list may feed several members in turn.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "xfile_types.h"
+
+namespace vx::xfile {
+
+enum Token : std::uint16_t {
+  kTokName = 1,
+  kTokString = 2,
+  kTokInteger = 3,
+  kTokGuid = 5,
+  kTokIntegerList = 6,
+  kTokFloatList = 7,
+  kTokOpenBrace = 10,
+  kTokCloseBrace = 11,
+  kTokOpenParen = 12,
+  kTokCloseParen = 13,
+  kTokOpenBracket = 14,
+  kTokCloseBracket = 15,
+  kTokOpenAngle = 16,
+  kTokCloseAngle = 17,
+  kTokDot = 18,
+  kTokComma = 19,
+  kTokSemicolon = 20,
+  kTokTemplate = 31,
+  kTokWord = 40,
+  kTokDword = 41,
+  kTokFloat = 42,
+  kTokDouble = 43,
+  kTokChar = 44,
+  kTokUchar = 45,
+  kTokSword = 46,
+  kTokSdword = 47,
+  kTokVoid = 48,
+  kTokLpstr = 49,
+  kTokUnicode = 50,
+  kTokCstring = 51,
+  kTokArray = 52,
+};
+
+class BinarySource {
+ public:
+  BinarySource(const std::uint8_t* begin, const std::uint8_t* end, bool doubles)
+      : p_(begin), end_(end), doubles_(doubles) {}
+
+  std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
+  bool AtEnd() { return !InList() && p_ >= end_; }
+  bool AtOpenBrace() { return PeekToken() == kTokOpenBrace; }
+  bool AtCloseBrace() { return PeekToken() == kTokCloseBrace; }
+  bool AtName() { return PeekToken() == kTokName; }
+  bool AtObjectName() { return AtName(); }
+  bool AcceptOpenBrace() { return AcceptToken(kTokOpenBrace); }
+  bool AcceptCloseBrace() { return AcceptToken(kTokCloseBrace); }
+  bool AtGuid() { return PeekToken() == kTokGuid; }
+  bool AtToken(std::uint16_t token) { return PeekToken() == token; }
+  bool AcceptToken(std::uint16_t token);
+  // The next token, or 0 inside a list or at the end.
+  int PeekToken();
+
+  bool ReadName(std::string_view* name);
+  bool ReadGuid(Guid* guid);
+  bool ReadUInt(std::uint32_t* value);
+  bool ReadInt(std::int32_t* value);
+  bool ReadFloat(float* value);
+  bool ReadDouble(double* value);
+  bool ReadString(std::string_view* value);
+
+  // Lists carry no separators; separator tokens between values are optional.
+  bool MemberEnd() {
+    SkipSurplus();
+    return true;
+  }
+  bool ItemSeparator() { return MemberEnd(); }
+  bool EmptyArrayEnd() { return MemberEnd(); }
+  void SkipSurplus();
+
+  bool SkipObjectBody(int depth);
+
+  // A value in a list takes four bytes.
+  static constexpr std::size_t kMinBytesPerValue = 4;
+
+ private:
+  bool InList() const { return intsLeft_ > 0 || floatsLeft_ > 0; }
+  bool ReadU16(std::uint16_t* v);
+  bool ReadU32(std::uint32_t* v);
+  bool StartList();
+
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+  bool doubles_;
+  std::uint32_t intsLeft_ = 0;
+  std::uint32_t floatsLeft_ = 0;
+};
+
+}  // namespace vx::xfile

@@ -1,0 +1,286 @@
+// Merging: every mesh of the file in file order, each moved by the transforms
+// of the frames around it (p * M_child * M_parent).
+#include "mesh_builder.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "d3dx8/errors.h"
+#include "d3dx8/math.h"
+#include "mesh_part_reader.h"
+
+namespace vx::xfile {
+namespace {
+
+class Merger {
+ public:
+  Merger(const Tree& tree, BuiltMesh* out) : tree_(tree), out_(out) {}
+
+  HRESULT Run() {
+    for (int c = tree_.nodes[0].firstChild; c >= 0; c = tree_.nodes[c].nextSibling) {
+      const Node& n = tree_.nodes[c];
+      if (n.kind == Kind::Material && !n.name.empty()) namedMaterials_.emplace(n.name, c);
+    }
+    IndexNamedMaterials(0);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    for (int c = tree_.nodes[0].firstChild; c >= 0; c = tree_.nodes[c].nextSibling) {
+      const Node& n = tree_.nodes[c];
+      HRESULT hr = S_OK;
+      if (n.kind == Kind::Frame) hr = WalkFrame(c, identity);
+      if (n.kind == Kind::Mesh) hr = AddMeshNode(c, identity);
+      if (FAILED(hr)) return hr;
+    }
+    if (out_->vertices.empty() || out_->indices.empty()) return D3DXERR_INVALIDDATA;
+    return S_OK;
+  }
+
+ private:
+  // Materials inside material lists can be named and referred to as well.
+  void IndexNamedMaterials(int node) {
+    for (int c = tree_.nodes[node].firstChild; c >= 0; c = tree_.nodes[c].nextSibling) {
+      const Node& n = tree_.nodes[c];
+      if (n.isReference) continue;
+      if (n.kind == Kind::Material && !n.name.empty() && node != 0)
+        namedMaterials_.emplace(n.name, c);
+      if (n.kind == Kind::Material && n.hasGuid) guidMaterials_.push_back(c);
+      IndexNamedMaterials(c);
+    }
+  }
+
+  HRESULT WalkFrame(int frame, const D3DXMATRIX& parent) {
+    // Transforms apply to what follows them; a second one multiplies onto the first.
+    D3DXMATRIX local;
+    D3DXMatrixIdentity(&local);
+    for (int c = tree_.nodes[frame].firstChild; c >= 0; c = tree_.nodes[c].nextSibling) {
+      const Node& n = tree_.nodes[c];
+      if (n.isReference) continue;  // a mesh is placed once, where it is defined
+      HRESULT hr = S_OK;
+      D3DXMATRIX combined;
+      switch (n.kind) {
+        case Kind::FrameTransformMatrix: {
+          if (n.words.size() != 16) return D3DXERR_INVALIDDATA;
+          D3DXMATRIX m;
+          std::memcpy(&m.m[0][0], n.words.data(), sizeof(float) * 16);
+          D3DXMatrixMultiply(&local, &local, &m);
+          break;
+        }
+        case Kind::Mesh:
+          hr = AddMeshNode(c, *D3DXMatrixMultiply(&combined, &local, &parent));
+          break;
+        case Kind::Frame:
+          hr = WalkFrame(c, *D3DXMatrixMultiply(&combined, &local, &parent));
+          break;
+        default:
+          break;
+      }
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+  }
+
+  int ResolveMaterial(const Node& n) const {
+    if (!n.isReference) return n.kind == Kind::Material ? -1 : -2;
+    if (!n.name.empty()) {
+      const auto it = namedMaterials_.find(n.name);
+      return it == namedMaterials_.end() ? -2 : it->second;
+    }
+    for (int m : guidMaterials_)
+      if (tree_.nodes[m].guid == n.guid) return m;
+    return -2;
+  }
+
+  HRESULT AddMeshNode(int node, const D3DXMATRIX& matrix) {
+    MeshParts parts;
+    HRESULT hr = ReadMeshParts(tree_, node, &parts);
+    if (FAILED(hr)) return hr;
+    if (parts.vertexCount == 0 || parts.faces.empty()) return S_OK;  // adds nothing
+
+    // Material list first: its records decide the attribute of every face.
+    std::uint32_t attributeBase;
+    std::vector<int> materialNodes;
+    if (parts.materialList >= 0 && parts.materialCount > 0) {
+      for (int c = tree_.nodes[parts.materialList].firstChild; c >= 0;
+           c = tree_.nodes[c].nextSibling) {
+        const int target = ResolveMaterial(tree_.nodes[c]);
+        if (target == -2) return D3DXERR_INVALIDDATA;
+        materialNodes.push_back(target == -1 ? c : target);
+      }
+      if (materialNodes.size() < parts.materialCount) return D3DXERR_INVALIDDATA;
+      materialNodes.resize(parts.materialCount);
+      attributeBase = static_cast<std::uint32_t>(out_->materials.size());
+      for (int m : materialNodes) out_->materials.push_back(MaterialFromNode(m));
+    } else {
+      if (defaultMaterial_ < 0) {
+        defaultMaterial_ = static_cast<int>(out_->materials.size());
+        out_->materials.push_back(DefaultMaterial());
+      }
+      attributeBase = static_cast<std::uint32_t>(defaultMaterial_);
+    }
+
+    return AppendGeometry(parts, matrix, attributeBase);
+  }
+
+  BuiltMaterial MaterialFromNode(int node) const {
+    const Node& n = tree_.nodes[node];
+    BuiltMaterial b = DefaultMaterial();
+    float f[11] = {};
+    for (std::size_t i = 0; i < 11 && i < n.words.size(); ++i)
+      std::memcpy(&f[i], &n.words[i], sizeof(float));
+    D3DMATERIAL8& m = b.material;
+    m.Diffuse = {f[0], f[1], f[2], f[3]};
+    m.Power = f[4];
+    m.Specular = {f[5], f[6], f[7], 1.0f};
+    m.Emissive = {f[8], f[9], f[10], 1.0f};
+    m.Ambient = {0, 0, 0, 1.0f};
+    for (int c = n.firstChild; c >= 0; c = tree_.nodes[c].nextSibling) {
+      const Node& t = tree_.nodes[c];
+      if (t.kind == Kind::TextureFilename && !t.isReference && !t.strings.empty()) {
+        b.hasTexture = true;
+        b.texture = std::string(t.strings[0]);
+        break;
+      }
+    }
+    return b;
+  }
+
+  HRESULT AppendGeometry(const MeshParts& parts, const D3DXMATRIX& matrix,
+                         std::uint32_t attributeBase);
+
+  const Tree& tree_;
+  BuiltMesh* out_;
+  std::unordered_map<std::string_view, int> namedMaterials_;
+  std::vector<int> guidMaterials_;
+  int defaultMaterial_ = -1;
+};
+
+float FiniteOr(float v, float fallback) {
+  return std::isfinite(v) ? v : fallback;
+}
+
+std::uint32_t ColorByte(float v) {
+  if (!(v > 0.0f)) return 0;  // NaN too
+  if (v >= 1.0f) return 255;
+  return static_cast<std::uint32_t>(static_cast<double>(v) * 255.0 + 0.5);
+}
+
+HRESULT Merger::AppendGeometry(const MeshParts& parts, const D3DXMATRIX& matrix,
+                               std::uint32_t attributeBase) {
+  const std::uint32_t n = parts.vertexCount;
+  const std::size_t base = out_->vertices.size();
+  out_->vertices.resize(base + n);
+  BuiltVertex* v = out_->vertices.data() + base;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    D3DXVECTOR3 p(parts.Position(i, 0), parts.Position(i, 1), parts.Position(i, 2));
+    D3DXVec3TransformCoord(&p, &p, &matrix);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+      return D3DXERR_INVALIDDATA;
+    v[i] = BuiltVertex{{p.x, p.y, p.z}, {0, 0, 0}, 0xFFFFFFFFu, {0, 0}};
+  }
+  if (parts.hasTexcoords) {
+    out_->hasTexcoords = true;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      v[i].uv[0] = FiniteOr(parts.Texcoord(i, 0), 0);
+      v[i].uv[1] = FiniteOr(parts.Texcoord(i, 1), 0);
+    }
+  }
+  if (parts.hasColors) {
+    out_->hasColors = true;
+    for (std::uint32_t k = 0; k < parts.colorCount; ++k) {
+      const std::uint32_t target = parts.ColorIndex(k);
+      v[target].color = ColorByte(parts.ColorValue(k, 3)) << 24 |
+                        ColorByte(parts.ColorValue(k, 0)) << 16 |
+                        ColorByte(parts.ColorValue(k, 1)) << 8 | ColorByte(parts.ColorValue(k, 2));
+    }
+  }
+
+  // Per corner: the merged vertex it uses.
+  std::vector<std::uint32_t> corners(parts.cornerTotal);
+  if (parts.hasNormals) {
+    out_->hasNormals = true;
+    std::vector<D3DXVECTOR3> normals(parts.normalCount);
+    for (std::uint32_t k = 0; k < parts.normalCount; ++k) {
+      D3DXVECTOR3 q(parts.Normal(k, 0), parts.Normal(k, 1), parts.Normal(k, 2));
+      D3DXVec3TransformNormal(&q, &q, &matrix);
+      D3DXVec3Normalize(&q, &q);  // scaling frames would stretch them otherwise
+      if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) q = {0, 0, 0};
+      normals[k] = q;
+    }
+    // The normal each slot carries (-1: none yet), and a chain of its copies.
+    std::vector<std::int64_t> slotNormal(n, -1);
+    std::vector<std::uint32_t> nextCopy(n, 0xFFFFFFFFu);
+    std::vector<std::uint32_t> copyNormal;
+    const auto sameNormal = [&](std::uint32_t a, std::uint32_t b) {
+      return a == b || std::memcmp(&normals[a], &normals[b], sizeof(D3DXVECTOR3)) == 0;
+    };
+    for (std::size_t c = 0; c < parts.cornerTotal; ++c) {
+      const std::uint32_t p = parts.corners[c];
+      const std::uint32_t q = parts.normalCorners[c];
+      std::uint32_t slot = p;
+      if (slotNormal[p] < 0) {
+        slotNormal[p] = q;
+        std::memcpy(v[p].normal, &normals[q], sizeof(float) * 3);
+      } else if (!sameNormal(static_cast<std::uint32_t>(slotNormal[p]), q)) {
+        std::uint32_t link = p;
+        slot = 0xFFFFFFFFu;
+        while (nextCopy[link] != 0xFFFFFFFFu) {
+          link = nextCopy[link];
+          if (sameNormal(copyNormal[link - n], q)) {
+            slot = link;
+            break;
+          }
+        }
+        if (slot == 0xFFFFFFFFu) {
+          // A copy keeps the position's colour and coordinates.
+          slot = static_cast<std::uint32_t>(out_->vertices.size() - base);
+          BuiltVertex copy = out_->vertices[base + p];
+          std::memcpy(copy.normal, &normals[q], sizeof(float) * 3);
+          out_->vertices.push_back(copy);
+          v = out_->vertices.data() + base;
+          nextCopy.push_back(0xFFFFFFFFu);
+          copyNormal.push_back(q);
+          nextCopy[link] = slot;
+        }
+      }
+      corners[c] = slot;
+    }
+  } else {
+    for (std::size_t c = 0; c < parts.cornerTotal; ++c) corners[c] = parts.corners[c];
+  }
+
+  // Fans from the first corner; faces of fewer than three corners add nothing.
+  const std::uint64_t total = out_->vertices.size();
+  if (total > 0xFFFFFFFFu) return E_OUTOFMEMORY;
+  std::size_t at = 0;
+  for (std::size_t f = 0; f < parts.faces.size(); ++f) {
+    const std::uint32_t k = parts.faces[f];
+    const std::uint32_t attribute = attributeBase + parts.FaceMaterial(f);
+    for (std::uint32_t i = 1; i + 1 < k; ++i) {
+      out_->indices.push_back(static_cast<std::uint32_t>(base + corners[at]));
+      out_->indices.push_back(static_cast<std::uint32_t>(base + corners[at + i]));
+      out_->indices.push_back(static_cast<std::uint32_t>(base + corners[at + i + 1]));
+      out_->attributes.push_back(attribute);
+    }
+    at += k;
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+BuiltMaterial DefaultMaterial() {
+  BuiltMaterial b;
+  b.material = D3DMATERIAL8{};
+  b.material.Diffuse = {0.5f, 0.5f, 0.5f, 0.0f};
+  b.material.Specular = {0.5f, 0.5f, 0.5f, 0.0f};
+  return b;
+}
+
+HRESULT BuildMesh(const Tree& tree, BuiltMesh* out) {
+  if (tree.nodes.empty()) return D3DXERR_INVALIDDATA;
+  Merger merger(tree, out);
+  return merger.Run();
+}
+
+}  // namespace vx::xfile

@@ -1,0 +1,217 @@
+// Reads the data objects of a .x file, in either form, by walking their
+// templates. Objects of the kinds the mesh loader uses become nodes of a tree;
+// every other object is read per its template (or, with no template known,
+// skipped by its braces) and dropped.
+#pragma once
+
+#include <cstdint>
+
+#include "template_decl.h"
+#include "templates.h"
+#include "xfile_types.h"
+
+namespace vx::xfile {
+
+template <class Source>
+class ObjectParser {
+ public:
+  ObjectParser(Source& source, TemplateTable& table, Tree& tree)
+      : src_(source), table_(table), tree_(tree) {}
+
+  bool ParseFile() {
+    tree_.nodes.assign(1, Node{});
+    while (true) {
+      src_.SkipSurplus();
+      if (src_.AtEnd()) return true;
+      if (AtTemplateDecl(src_)) {
+        if (!ParseTemplateDecl(src_, table_)) return false;
+      } else if (src_.AtName()) {
+        if (!ParseObject(0, Kind::Other, nullptr, 0)) return false;
+      } else {
+        return false;
+      }
+    }
+  }
+
+ private:
+  // Which children of which parents the loader keeps (parent 0 is the file).
+  static bool Wanted(int parent, Kind parentKind, Kind kind) {
+    if (parent == 0) return kind == Kind::Frame || kind == Kind::Mesh || kind == Kind::Material;
+    switch (parentKind) {
+      case Kind::Frame:
+        return kind == Kind::Frame || kind == Kind::FrameTransformMatrix || kind == Kind::Mesh;
+      case Kind::Mesh:
+        return kind == Kind::MeshNormals || kind == Kind::MeshTextureCoords ||
+               kind == Kind::MeshVertexColors || kind == Kind::MeshMaterialList;
+      case Kind::MeshMaterialList:
+        return kind == Kind::Material;
+      case Kind::Material:
+        return kind == Kind::TextureFilename;
+      default:
+        return false;
+    }
+  }
+
+  static bool ChildAllowed(const Template* parent, std::string_view type) {
+    if (!parent) return true;
+    switch (parent->children) {
+      case Children::Open:
+        return true;
+      case Children::Closed:
+        return false;
+      case Children::Restricted:
+        for (const std::string& name : parent->allowedNames)
+          if (name == type) return true;
+        return false;
+    }
+    return false;
+  }
+
+  int AddNode(int parent, Node&& node) {
+    const int index = static_cast<int>(tree_.nodes.size());
+    tree_.nodes.push_back(std::move(node));
+    Node& p = tree_.nodes[parent];
+    if (p.lastChild < 0) {
+      p.firstChild = index;
+    } else {
+      tree_.nodes[p.lastChild].nextSibling = index;
+    }
+    p.lastChild = index;
+    return index;
+  }
+
+  bool ParseObject(int parent, Kind parentKind, const Template* parentTemplate, int depth) {
+    if (depth >= kMaxDepth) return false;
+    std::string_view type;
+    if (!src_.ReadName(&type)) return false;
+    Node node;
+    if (src_.AtObjectName() && !src_.ReadName(&node.name)) return false;
+    if (!src_.AcceptOpenBrace()) return false;
+    if (src_.AtGuid()) {
+      if (!src_.ReadGuid(&node.guid)) return false;
+      node.hasGuid = true;
+    }
+    if (!ChildAllowed(parentTemplate, type)) return false;
+    const int index = table_.Find(type);
+    if (index < 0) return src_.SkipObjectBody(depth);
+    const Template& t = table_.At(index);
+    if (t.kind == Kind::Incompatible) return false;
+    if (!Wanted(parent, parentKind, t.kind)) {
+      return ReadStruct(index, nullptr, depth) && src_.SkipObjectBody(depth);
+    }
+    node.kind = t.kind;
+    if (!ReadStruct(index, &node, depth)) return false;
+    const int self = AddNode(parent, std::move(node));
+    while (true) {
+      src_.SkipSurplus();
+      if (src_.AcceptCloseBrace()) return true;
+      if (src_.AtOpenBrace()) {
+        if (!ParseReference(self, t)) return false;
+      } else if (src_.AtName()) {
+        if (!ParseObject(self, t.kind, &t, depth + 1)) return false;
+      } else {
+        return false;
+      }
+    }
+  }
+
+  // { Name }, { <GUID> } or { Name <GUID> } in place of a child object.
+  bool ParseReference(int parent, const Template& parentTemplate) {
+    if (!src_.AcceptOpenBrace() || parentTemplate.children == Children::Closed) return false;
+    Node ref;
+    ref.isReference = true;
+    if (src_.AtObjectName() && !src_.ReadName(&ref.name)) return false;
+    if (src_.AtGuid()) {
+      if (!src_.ReadGuid(&ref.guid)) return false;
+      ref.hasGuid = true;
+    }
+    if (ref.name.empty() && !ref.hasGuid) return false;
+    if (!src_.AcceptCloseBrace()) return false;
+    AddNode(parent, std::move(ref));
+    return true;
+  }
+
+  // Reads the members of one instance of a template; out may be null.
+  bool ReadStruct(int index, Node* out, int depth) {
+    if (depth >= kMaxDepth) return false;
+    const Template& t = table_.At(index);
+    std::uint32_t scalars[kMaxMembers];
+    for (std::size_t i = 0; i < t.members.size(); ++i) {
+      const Member& m = t.members[i];
+      src_.SkipSurplus();
+      scalars[i] = 0;
+      if (m.dims.empty()) {
+        if (!ReadItem(m, out, depth, &scalars[i]) || !src_.MemberEnd()) return false;
+        continue;
+      }
+      std::uint64_t count = 1;
+      for (const Dimension& d : m.dims) {
+        count *= d.member >= 0 ? scalars[d.member] : d.fixed;
+        if (count > 0xFFFFFFFFu) return false;
+      }
+      if (count == 0) {
+        if (!src_.EmptyArrayEnd()) return false;
+        continue;
+      }
+      // Refuse counts the remaining bytes cannot hold before reserving anything.
+      const std::uint64_t perItem = m.type == Prim::Struct ? table_.At(m.structIndex).minValues : 1;
+      if (count * perItem * Source::kMinBytesPerValue > src_.Remaining()) return false;
+      if (out) out->words.reserve(out->words.size() + count * perItem);
+      std::uint32_t ignored;
+      for (std::uint64_t k = 0; k < count; ++k) {
+        if (!ReadItem(m, out, depth, &ignored)) return false;
+        if (k + 1 < count && !src_.ItemSeparator()) return false;
+      }
+      if (!src_.MemberEnd()) return false;
+    }
+    return true;
+  }
+
+  bool ReadItem(const Member& m, Node* out, int depth, std::uint32_t* scalar) {
+    std::uint32_t word = 0;
+    switch (m.type) {
+      case Prim::Word:
+      case Prim::Dword:
+      case Prim::Uchar:
+      case Prim::Byte:
+        if (!src_.ReadUInt(&word)) return false;
+        break;
+      case Prim::Char:
+      case Prim::Sword:
+      case Prim::Sdword: {
+        std::int32_t v;
+        if (!src_.ReadInt(&v)) return false;
+        word = static_cast<std::uint32_t>(v);
+        break;
+      }
+      case Prim::Float:
+      case Prim::Double: {
+        float f;
+        if (!src_.ReadFloat(&f)) return false;
+        static_assert(sizeof(float) == sizeof(word));
+        __builtin_memcpy(&word, &f, sizeof word);
+        break;
+      }
+      case Prim::String: {
+        std::string_view s;
+        if (!src_.ReadString(&s)) return false;
+        if (out) {
+          word = static_cast<std::uint32_t>(out->strings.size());
+          out->strings.push_back(s);
+        }
+        break;
+      }
+      case Prim::Struct:
+        return ReadStruct(m.structIndex, out, depth + 1);
+    }
+    *scalar = word;
+    if (out) out->words.push_back(word);
+    return true;
+  }
+
+  Source& src_;
+  TemplateTable& table_;
+  Tree& tree_;
+};
+
+}  // namespace vx::xfile

@@ -1,0 +1,13 @@
+set(VX_PART_SOURCES
+    adjacency.cpp
+    binary_source.cpp
+    buffer.cpp
+    load_mesh.cpp
+    mesh_builder.cpp
+    mesh_layout.cpp
+    mesh_object.cpp
+    mesh_part_reader.cpp
+    template_decl.cpp
+    templates.cpp
+    text_source.cpp
+    xfile_format.cpp)

@@ -1,0 +1,219 @@
+// The text form's lexical rules: blanks, '//' and '#' comments, names,
+// numbers (with the NaN spellings some exporters write), strings and GUIDs.
+#include "text_source.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+namespace vx::xfile {
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '\0';
+}
+bool IsNameStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsNameChar(char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+void TextSource::SkipSpace() {
+  while (p_ < end_) {
+    const char c = *p_;
+    if (IsSpace(c)) {
+      ++p_;
+    } else if (c == '#' || (c == '/' && p_ + 1 < end_ && p_[1] == '/')) {
+      const void* nl = std::memchr(p_, '\n', Remaining());
+      p_ = nl ? static_cast<const char*>(nl) + 1 : end_;
+    } else {
+      return;
+    }
+  }
+}
+
+char TextSource::Peek() {
+  SkipSpace();
+  return p_ < end_ ? *p_ : '\0';
+}
+
+bool TextSource::AtEnd() {
+  SkipSpace();
+  return p_ >= end_;
+}
+
+bool TextSource::AtName() {
+  return IsNameStart(Peek());
+}
+
+bool TextSource::AtObjectName() {
+  const char c = Peek();
+  return IsNameChar(c) && c != '.' && c != '-';
+}
+
+bool TextSource::AtKeyword(std::string_view word) {
+  SkipSpace();
+  if (Remaining() < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) return false;
+  return Remaining() == word.size() || !IsNameChar(p_[word.size()]);
+}
+
+bool TextSource::Accept(char c) {
+  if (Peek() != c) return false;
+  ++p_;
+  return true;
+}
+
+bool TextSource::ItemSeparator() {
+  if (Accept(',')) return true;
+  if (!Accept(';')) return false;
+  SkipSurplus();
+  Accept(',');
+  return true;
+}
+
+bool TextSource::ReadName(std::string_view* name) {
+  SkipSpace();
+  const char* start = p_;
+  while (p_ < end_ && IsNameChar(*p_)) ++p_;
+  if (p_ == start) return false;
+  *name = std::string_view(start, static_cast<std::size_t>(p_ - start));
+  return true;
+}
+
+bool TextSource::ReadGuid(Guid* guid) {
+  if (!Accept('<')) return false;
+  SkipSpace();
+  // 8-4-4-4-12 hex digits; the first three groups are little-endian fields.
+  static constexpr int kGroups[5] = {8, 4, 4, 4, 12};
+  std::uint8_t digits[16];
+  int out = 0;
+  for (int g = 0; g < 5; ++g) {
+    if (g > 0) {
+      if (p_ >= end_ || *p_ != '-') return false;
+      ++p_;
+    }
+    for (int i = 0; i < kGroups[g]; i += 2) {
+      if (end_ - p_ < 2) return false;
+      const int hi = HexValue(p_[0]), lo = HexValue(p_[1]);
+      if (hi < 0 || lo < 0) return false;
+      digits[out++] = static_cast<std::uint8_t>(hi * 16 + lo);
+      p_ += 2;
+    }
+  }
+  if (!Accept('>')) return false;
+  static constexpr int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  for (int i = 0; i < 16; ++i) guid->bytes[i] = digits[kOrder[i]];
+  return true;
+}
+
+bool TextSource::NumberEndsHere() const {
+  return p_ >= end_ || !(IsNameChar(*p_) || *p_ == '#' || *p_ == '+');
+}
+
+bool TextSource::ReadUInt(std::uint32_t* value) {
+  SkipSpace();
+  if (p_ < end_ && *p_ == '+') ++p_;
+  const auto [ptr, ec] = std::from_chars(p_, end_, *value);
+  if (ec != std::errc()) return false;
+  p_ = ptr;
+  return NumberEndsHere();
+}
+
+bool TextSource::ReadInt(std::int32_t* value) {
+  SkipSpace();
+  if (p_ < end_ && *p_ == '+') ++p_;
+  const auto [ptr, ec] = std::from_chars(p_, end_, *value);
+  if (ec != std::errc()) return false;
+  p_ = ptr;
+  return NumberEndsHere();
+}
+
+bool TextSource::ReadDouble(double* value) {
+  SkipSpace();
+  const char* start = p_;
+  if (p_ < end_ && *p_ == '+') ++p_;
+  const bool negative = p_ < end_ && *p_ == '-';
+  const auto [ptr, ec] = std::from_chars(p_, end_, *value);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: keep the sign, as an overflow would.
+    return false;
+  }
+  if (ec != std::errc()) return false;
+  p_ = ptr;
+  if (p_ < end_ && *p_ == '.' && p_ + 1 < end_ && p_[1] == '#') ++p_;
+  if (p_ < end_ && *p_ == '#') {
+    // Exporters print non-numbers as 1.#QNAN0, 1.#SNAN0, -1.#IND00, 1.#INF00.
+    ++p_;
+    const char* word = p_;
+    while (p_ < end_ && ((*p_ >= 'A' && *p_ <= 'Z') || (*p_ >= 'a' && *p_ <= 'z'))) ++p_;
+    const std::string_view w(word, static_cast<std::size_t>(p_ - word));
+    if (w == "QNAN" || w == "SNAN" || w == "IND") {
+      *value = std::numeric_limits<double>::quiet_NaN();
+    } else if (w == "INF") {
+      *value = negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
+    } else {
+      p_ = start;
+      return false;
+    }
+    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+  }
+  return NumberEndsHere();
+}
+
+bool TextSource::ReadFloat(float* value) {
+  double d;
+  if (!ReadDouble(&d)) return false;
+  *value = static_cast<float>(d);
+  return true;
+}
+
+bool TextSource::ReadString(std::string_view* value) {
+  if (!Accept('"')) return false;
+  const void* close = std::memchr(p_, '"', Remaining());
+  if (!close) return false;
+  const char* q = static_cast<const char*>(close);
+  *value = std::string_view(p_, static_cast<std::size_t>(q - p_));
+  p_ = q + 1;
+  return true;
+}
+
+bool TextSource::SkipObjectBody(int depth) {
+  int open = 1;
+  char previous = ' ';
+  while (p_ < end_) {
+    const char c = *p_;
+    // '#' inside a number (1.#QNAN0) is part of it, not a comment.
+    const bool comment =
+        (c == '#' && !IsNameChar(previous)) || (c == '/' && p_ + 1 < end_ && p_[1] == '/');
+    if (comment) {
+      SkipSpace();
+      previous = ' ';
+      continue;
+    }
+    previous = c;
+    ++p_;
+    if (c == '"') {
+      const void* close = std::memchr(p_, '"', Remaining());
+      if (!close) return false;
+      p_ = static_cast<const char*>(close) + 1;
+    } else if (c == '{') {
+      if (depth + ++open > kMaxDepth) return false;
+    } else if (c == '}') {
+      if (--open == 0) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace vx::xfile

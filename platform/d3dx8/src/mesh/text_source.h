@@ -1,0 +1,69 @@
+// Reads the text form of .x data: a cursor over the bytes that the template
+// walker asks for one value or separator at a time, so nothing is allocated
+// per token.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "xfile_types.h"
+
+namespace vx::xfile {
+
+class TextSource {
+ public:
+  TextSource(const char* begin, const char* end) : p_(begin), end_(end) {}
+
+  std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
+  bool AtEnd();
+  bool AtOpenBrace() { return Peek() == '{'; }
+  bool AtCloseBrace() { return Peek() == '}'; }
+  bool AtName();
+  // Object and reference names may also start with a digit.
+  bool AtObjectName();
+  bool AcceptOpenBrace() { return Accept('{'); }
+  bool AcceptCloseBrace() { return Accept('}'); }
+  bool AtGuid() { return Peek() == '<'; }
+  // True when the next word is exactly this keyword (not consumed).
+  bool AtKeyword(std::string_view word);
+  bool Accept(char c);
+
+  bool ReadName(std::string_view* name);
+  bool ReadGuid(Guid* guid);
+  bool ReadUInt(std::uint32_t* value);
+  bool ReadInt(std::int32_t* value);
+  bool ReadFloat(float* value);
+  bool ReadDouble(double* value);
+  bool ReadString(std::string_view* value);
+
+  // Separators between values: a member ends with ';'; array items are
+  // separated by ',' (after any ';' an item of its own left behind).
+  bool MemberEnd() { return Accept(';'); }
+  bool ItemSeparator();
+  bool EmptyArrayEnd() {
+    Accept(';');
+    return true;
+  }
+  // Surplus ';' where a member or child object may start.
+  void SkipSurplus() {
+    while (Accept(';')) {
+    }
+  }
+
+  // Skips the rest of an object whose opening brace has been read.
+  bool SkipObjectBody(int depth);
+
+  // Values in the text form take at least one byte each.
+  static constexpr std::size_t kMinBytesPerValue = 1;
+
+ private:
+  char Peek();
+  void SkipSpace();
+  bool NumberEndsHere() const;
+
+  const char* p_;
+  const char* end_;
+};
+
+}  // namespace vx::xfile
