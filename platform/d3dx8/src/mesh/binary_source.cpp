@@ -2,6 +2,7 @@
 // bytes that remain before it is followed.
 #include "binary_source.h"
 
+#include <bit>
 #include <cstring>
 
 namespace vx::xfile {
@@ -102,6 +103,63 @@ bool BinarySource::ReadFloat(float* value) {
   double d;
   if (!ReadDouble(&d)) return false;
   *value = static_cast<float>(d);
+  return true;
+}
+
+bool BinarySource::ReadUIntArray(std::uint32_t* out, std::size_t n) {
+  while (n > 0) {
+    if (intsLeft_ == 0) {
+      // A single INTEGER token, or the start of the next list.
+      if (!ReadUInt(out)) return false;
+      ++out, --n;
+      continue;
+    }
+    const std::size_t m = n < intsLeft_ ? n : intsLeft_;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, p_, m * 4);
+      p_ += m * 4;
+    } else {
+      for (std::size_t i = 0; i < m; ++i) ReadU32(out + i);
+    }
+    intsLeft_ -= static_cast<std::uint32_t>(m);
+    out += m, n -= m;
+  }
+  return true;
+}
+
+bool BinarySource::ReadFloatArray(std::uint32_t* out, std::size_t n, std::uint32_t structMembers) {
+  std::size_t left = n * (structMembers ? structMembers : 1);
+  while (left > 0) {
+    if (floatsLeft_ == 0) {
+      float f;
+      if (!ReadFloat(&f)) return false;
+      std::memcpy(out++, &f, sizeof f);
+      --left;
+      continue;
+    }
+    const std::size_t m = left < floatsLeft_ ? left : floatsLeft_;
+    if (!doubles_ && std::endian::native == std::endian::little) {
+      std::memcpy(out, p_, m * 4);
+      p_ += m * 4;
+    } else {
+      for (std::size_t i = 0; i < m; ++i) {
+        double d;
+        if (doubles_) {
+          std::memcpy(&d, p_, 8);
+          p_ += 8;
+        } else {
+          float f;
+          std::memcpy(&f, p_, 4);
+          p_ += 4;
+          d = f;
+        }
+        const float f = static_cast<float>(d);
+        std::memcpy(out + i, &f, sizeof f);
+      }
+    }
+    floatsLeft_ -= static_cast<std::uint32_t>(m);
+    out += m, left -= m;
+  }
   return true;
 }
 

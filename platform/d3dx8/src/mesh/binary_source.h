@@ -80,6 +80,10 @@ class BinarySource {
   bool EmptyArrayEnd() { return MemberEnd(); }
   void SkipSurplus();
 
+  bool ReadUIntArray(std::uint32_t* out, std::size_t n);
+  // Lists carry no structure: structMembers only multiplies the count.
+  bool ReadFloatArray(std::uint32_t* out, std::size_t n, std::uint32_t structMembers);
+
   bool SkipObjectBody(int depth);
 
   // A value in a list takes four bytes.

@@ -10,10 +10,13 @@ namespace {
 
 class Buffer final : public ID3DXBuffer, public vx::RefCounted {
  public:
+  // Zeroed, and aligned for any record type placed in it.
   explicit Buffer(DWORD size)
-      : bytes_(new std::max_align_t[(size + sizeof(std::max_align_t) - 1) /
-                                    sizeof(std::max_align_t)]()),
-        size_(size) {}
+      : bytes_(
+            new std::max_align_t[(size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]),
+        size_(size) {
+    std::memset(bytes_.get(), 0, size);
+  }
   ULONG AddRef() override { return AddRefImpl(); }
   ULONG Release() override { return ReleaseImpl(); }
   LPVOID GetBufferPointer() override { return bytes_.get(); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "template_decl.h"
 #include "templates.h"
@@ -157,12 +158,32 @@ class ObjectParser {
       const std::uint64_t perItem = m.type == Prim::Struct ? table_.At(m.structIndex).minValues : 1;
       if (count * perItem * Source::kMinBytesPerValue > src_.Remaining()) return false;
       if (out) out->words.reserve(out->words.size() + count * perItem);
-      std::uint32_t ignored;
-      for (std::uint64_t k = 0; k < count; ++k) {
-        if (!ReadItem(m, out, depth, &ignored)) return false;
-        if (k + 1 < count && !src_.ItemSeparator()) return false;
-      }
+      if (!ReadArray(m, static_cast<std::size_t>(count), out, depth)) return false;
       if (!src_.MemberEnd()) return false;
+    }
+    return true;
+  }
+
+  // Arrays of integers, of floats and of all-float structs (vectors,
+  // coordinates, colours) go through the source's bulk readers.
+  bool ReadArray(const Member& m, std::size_t count, Node* out, int depth) {
+    const bool unsignedItems = m.type == Prim::Dword || m.type == Prim::Word ||
+                               m.type == Prim::Uchar || m.type == Prim::Byte;
+    const std::uint32_t run = m.type == Prim::Float    ? 1
+                              : m.type == Prim::Struct ? table_.At(m.structIndex).floatRun
+                                                       : 0;
+    if (unsignedItems || run > 0) {
+      const std::size_t words = count * (run > 0 ? run : 1);
+      std::vector<std::uint32_t>& sink = out ? out->words : scratch_;
+      const std::size_t at = out ? sink.size() : 0;
+      sink.resize(at + words);
+      if (unsignedItems) return src_.ReadUIntArray(sink.data() + at, count);
+      return src_.ReadFloatArray(sink.data() + at, count, m.type == Prim::Struct ? run : 0);
+    }
+    std::uint32_t ignored;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!ReadItem(m, out, depth, &ignored)) return false;
+      if (k + 1 < count && !src_.ItemSeparator()) return false;
     }
     return true;
   }
@@ -212,6 +233,7 @@ class ObjectParser {
   Source& src_;
   TemplateTable& table_;
   Tree& tree_;
+  std::vector<std::uint32_t> scratch_;  // values of arrays nobody keeps
 };
 
 }  // namespace vx::xfile

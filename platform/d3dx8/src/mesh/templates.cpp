@@ -142,6 +142,9 @@ bool TemplateTable::Add(Template t) {
     minValues = SaturatingMul(1, minValues + SaturatingMul(count, one));
   }
   t.minValues = static_cast<std::uint32_t>(minValues);
+  t.floatRun = static_cast<std::uint32_t>(t.members.size());
+  for (const Member& m : t.members)
+    if (m.type != Prim::Float || !m.dims.empty()) t.floatRun = 0;
   t.kind = LoaderKind(t.name);
   own_.push_back(std::move(t));
   if (standard_ && own_.back().kind != Kind::Other) {

@@ -178,6 +178,33 @@ bool TextSource::ReadFloat(float* value) {
   return true;
 }
 
+bool TextSource::ReadUIntArray(std::uint32_t* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!ReadUInt(out + i)) return false;
+    if (i + 1 < n && !ItemSeparator()) return false;
+  }
+  return true;
+}
+
+bool TextSource::ReadFloatArray(std::uint32_t* out, std::size_t n, std::uint32_t structMembers) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (structMembers == 0) {
+      float f;
+      if (!ReadFloat(&f)) return false;
+      std::memcpy(out++, &f, sizeof f);
+    } else {
+      for (std::uint32_t k = 0; k < structMembers; ++k) {
+        SkipSurplus();
+        float f;
+        if (!ReadFloat(&f) || !MemberEnd()) return false;
+        std::memcpy(out++, &f, sizeof f);
+      }
+    }
+    if (i + 1 < n && !ItemSeparator()) return false;
+  }
+  return true;
+}
+
 bool TextSource::ReadString(std::string_view* value) {
   if (!Accept('"')) return false;
   const void* close = std::memchr(p_, '"', Remaining());

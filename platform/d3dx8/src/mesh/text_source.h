@@ -51,6 +51,12 @@ class TextSource {
     }
   }
 
+  // n unsigned items with their separators (not the array's own ';').
+  bool ReadUIntArray(std::uint32_t* out, std::size_t n);
+  // n float items (structMembers 0) or n structs of that many float members,
+  // each member ending with ';'; floats are stored as their bits.
+  bool ReadFloatArray(std::uint32_t* out, std::size_t n, std::uint32_t structMembers);
+
   // Skips the rest of an object whose opening brace has been read.
   bool SkipObjectBody(int depth);
 

@@ -71,6 +71,7 @@ struct Template {
   std::vector<std::string> allowedNames;
   Kind kind = Kind::Other;
   std::uint32_t minValues = 0;  // primitive values an instance holds at least
+  std::uint32_t floatRun = 0;   // members when all are scalar FLOATs (Vector: 3), else 0
 };
 
 // One object of the loader's kinds, or a reference ({ Name } / { Name <GUID> }).
