@@ -24,10 +24,11 @@ int Fail(const std::string& path, HRESULT hr) {
   return 1;
 }
 
-// The shape as named, else in the media folder (not consulted yet, see
-// TextureFound): the lookup the screensaver makes before loading.
+// The shape is looked up like every media file; a name that is found nowhere
+// goes to the loader unchanged, which then reports the failure.
 std::string Locate(const std::string& name) {
-  return name;
+  const std::string found = vx::meshinfo::Locate(name);
+  return found.empty() ? name : found;
 }
 
 HRESULT Load(const std::string& path, ID3DXMesh** mesh, ID3DXBuffer** materials, DWORD* count) {

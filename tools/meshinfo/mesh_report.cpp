@@ -1,6 +1,10 @@
 // Gathers the facts meshinfo prints from the mesh object and its materials.
 #include "mesh_report.h"
 
+#include <win32/files.h>
+#include <win32/paths.h>
+#include <win32/registry.h>
+
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -27,27 +31,35 @@ const char* YesNo(bool b) {
   return b ? "yes" : "no";
 }
 
-bool Readable(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return in.good();
+// Opens for reading with read sharing, as the screensaver's lookup does.
+bool Opens(const std::string& path) {
+  const HANDLE h =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
 }
 
-// Windows-style names as the program writes them: backslashes, drive prefix.
-std::string Mapped(const char* name) {
-  std::string p;
-  if (((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
-      name[1] == ':') {
-    name += 2;
-    if (*name != '\\' && *name != '/') p.push_back('/');
-  }
-  for (; *name; ++name) p.push_back(*name == '\\' ? '/' : *name);
-  return p;
+// The registry value naming the DirectX folder plus "\Media\", or empty.
+std::string MediaFolder() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\DirectX", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return "";
+  BYTE value[MAX_PATH] = {};
+  DWORD size = sizeof value;
+  const LONG rc = RegQueryValueExA(key, "DX8SDK Samples Path", nullptr, nullptr, value, &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return "";
+  const std::string folder(reinterpret_cast<const char*>(value),
+                           strnlen(reinterpret_cast<const char*>(value), size));
+  return folder + "\\Media\\";
 }
 
 }  // namespace
 
 std::string FormOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(vx::win32::MapPath(path.c_str()), std::ios::binary);
   char header[16] = {};
   if (!in.read(header, sizeof header)) return "unknown";
   const std::string form(header + 8, 4);
@@ -57,10 +69,15 @@ std::string FormOf(const std::string& path) {
   return "unknown";
 }
 
+std::string Locate(const std::string& name) {
+  if (Opens(name)) return name;
+  const std::string inMedia = MediaFolder() + name;
+  if (inMedia.size() < MAX_PATH && Opens(inMedia)) return inMedia;
+  return "";
+}
+
 bool TextureFound(const char* name) {
-  // The media folder named in the registry is not consulted yet: the registry
-  // stand-in has not landed, so only the name as given is tried.
-  return Readable(Mapped(name));
+  return !Locate(name).empty();
 }
 
 std::string Report(const std::string& form, ID3DXMesh* mesh, const D3DXMATERIAL* materials,

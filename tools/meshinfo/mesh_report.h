@@ -10,8 +10,10 @@ namespace vx::meshinfo {
 // "text", "binary", "compressed", or "unknown" from a file's first 16 bytes.
 std::string FormOf(const std::string& path);
 
-// Whether a texture named in the file would be found: as given, else in the
-// media folder.
+// The path a media file is found at: the name as given, else inside the
+// folder that the registry value "DX8SDK Samples Path" names, plus "\Media\".
+// Empty when neither opens.
+std::string Locate(const std::string& name);
 bool TextureFound(const char* name);
 
 // The report lines for a loaded mesh and its material records.

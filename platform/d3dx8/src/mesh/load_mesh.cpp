@@ -18,6 +18,7 @@
 #include "mesh_object.h"
 #include "object_parser.h"
 #include "text_source.h"
+#include "win32/paths.h"
 #include "xfile_format.h"
 
 namespace vx {
@@ -196,19 +197,6 @@ HRESULT ReadFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
   return hr;
 }
 
-// Windows-style path texts: backslashes become slashes, a drive prefix the root.
-std::string MapPathText(const char* path) {
-  const bool drive =
-      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':';
-  std::string p;
-  if (drive) {
-    path += 2;
-    if (*path != '\\' && *path != '/') p.push_back('/');
-  }
-  for (; *path; ++path) p.push_back(*path == '\\' ? '/' : *path);
-  return p;
-}
-
 }  // namespace
 }  // namespace vx
 
@@ -237,7 +225,7 @@ HRESULT D3DXLoadMeshFromX(LPCSTR path, DWORD options, IDirect3DDevice8* device,
   std::vector<std::uint8_t> bytes;
   HRESULT hr;
   try {
-    hr = vx::ReadFile(vx::MapPathText(path), &bytes);
+    hr = vx::ReadFile(vx::win32::MapPath(path), &bytes);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
