@@ -24,3 +24,9 @@ if(TARGET meshinfo)
            COMMAND meshinfo ${CMAKE_CURRENT_SOURCE_DIR}/mesh_test_util.h)
   set_tests_properties(meshinfo_fails_on_a_broken_file PROPERTIES LABELS unit WILL_FAIL TRUE)
 endif()
+
+# The mesh on the reference device.
+if(TARGET vx_test_support)
+  vx_test(d3dx8_mesh_device_test SOURCES mesh_device_test.cpp
+          LIBS d3dx8_test_support vx_test_support)
+endif()
