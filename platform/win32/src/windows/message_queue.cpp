@@ -14,7 +14,7 @@ constexpr int kMaxEventsPerLook = 256;
 
 // A wait that is woken this often without a message to show for it is fed
 // by a broken script; it ends instead of spinning.
-constexpr long kMaxFruitlessWakes = 10000;
+constexpr long kMaxFruitlessWakes = 100000;
 
 bool InRange(UINT message, UINT filterMin, UINT filterMax) {
   if (filterMin == 0 && filterMax == 0) return true;
