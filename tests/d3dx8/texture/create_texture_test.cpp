@@ -10,6 +10,7 @@
 
 #include "fake_device.h"
 #include "format_choice.h"
+#include "readers/dxt.h"
 #include "test_support.h"
 #include "texture_size.h"
 
@@ -170,6 +171,19 @@ TEST_F(CreateTexture, CompressedFilesPassThroughWhenTheDeviceTakesThem) {
       std::vector<std::uint8_t>(stored, stored + 8));
 }
 
+TEST_F(CreateTexture, CompressedLevelsTheFileLacksAreEncoded) {
+  device_->formats.insert(D3DFMT_DXT1);
+  ASSERT_EQ(FromFixture("dxt1.dds"), S_OK);  // one 4x4 level: 2x2 and 1x1 are made anew
+  EXPECT_EQ(device_->lastFormat, D3DFMT_DXT1);
+  ASSERT_EQ(Made().levels.size(), 3u);
+  Image decoded;
+  AllocatePixels(decoded, 4, 4);
+  DecodeDxt(D3DFMT_DXT1, Made().levels[0].bytes.data(), 4, 4, decoded.bgra.data());
+  // Red, blue and the two thirds between them survive the round trip exactly.
+  const Rgba row[4] = {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}};
+  for (unsigned x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(decoded, x, 2), row[x]) << x;
+}
+
 TEST_F(CreateTexture, CompressedFilesAreDecodedForDevicesWithoutTheFormat) {
   ASSERT_EQ(FromFixture("dxt1mips.dds"), S_OK);
   EXPECT_EQ(device_->lastFormat, D3DFMT_A8R8G8B8);
@@ -249,51 +263,35 @@ TEST(TextureSize, FollowsTheDevicesRules) {
 TEST(TextureFormat, UnknownTakesTheFilesFormatOrTheNearestTheDeviceHas) {
   struct Case {
     D3DFORMAT requested, file;
-    bool alpha, compressedUsable;
+    bool alpha;
     std::set<D3DFORMAT> device;
     D3DFORMAT chosen;
   };
   const std::set<D3DFORMAT> basic = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
   const Case cases[] = {
-      {D3DFMT_UNKNOWN, D3DFMT_R8G8B8, false, false, basic, D3DFMT_X8R8G8B8},
-      {D3DFMT_UNKNOWN,
-       D3DFMT_R8G8B8,
-       false,
-       false,
-       {D3DFMT_R8G8B8, D3DFMT_X8R8G8B8},
-       D3DFMT_R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_R8G8B8, false, basic, D3DFMT_X8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_R8G8B8, false, {D3DFMT_R8G8B8, D3DFMT_X8R8G8B8}, D3DFMT_R8G8B8},
       {D3DFMT_UNKNOWN,
        D3DFMT_P8,
        false,
-       false,
        {D3DFMT_P8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8},
        D3DFMT_X8R8G8B8},
-      {D3DFMT_UNKNOWN, D3DFMT_P8, true, false, basic, D3DFMT_A8R8G8B8},
-      {D3DFMT_UNKNOWN, D3DFMT_L8, false, false, {D3DFMT_L8, D3DFMT_X8R8G8B8}, D3DFMT_L8},
-      {D3DFMT_UNKNOWN, D3DFMT_L8, false, false, basic, D3DFMT_X8R8G8B8},
-      {D3DFMT_UNKNOWN, D3DFMT_A8L8, true, false, basic, D3DFMT_A8R8G8B8},
-      {D3DFMT_UNKNOWN, D3DFMT_DXT5, true, true, {D3DFMT_DXT5, D3DFMT_A8R8G8B8}, D3DFMT_DXT5},
-      {D3DFMT_UNKNOWN, D3DFMT_DXT5, true, false, {D3DFMT_DXT5, D3DFMT_A8R8G8B8}, D3DFMT_A8R8G8B8},
-      {D3DFMT_UNKNOWN, D3DFMT_DXT1, true, true, basic, D3DFMT_A8R8G8B8},
-      {D3DFMT_UNKNOWN,
-       D3DFMT_A1R5G5B5,
-       true,
-       false,
-       {D3DFMT_A4R4G4B4, D3DFMT_R5G6B5},
-       D3DFMT_A4R4G4B4},
-      {D3DFMT_UNKNOWN, D3DFMT_X8R8G8B8, false, false, {D3DFMT_R5G6B5}, D3DFMT_R5G6B5},
-      {D3DFMT_R5G6B5,
-       D3DFMT_A8R8G8B8,
-       true,
-       false,
-       {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8},
-       D3DFMT_R5G6B5},
-      {D3DFMT_A4R4G4B4, D3DFMT_R8G8B8, false, false, basic, D3DFMT_A8R8G8B8},
-      {D3DFMT_DXT1, D3DFMT_R8G8B8, false, false, {D3DFMT_DXT1, D3DFMT_A8R8G8B8}, D3DFMT_A8R8G8B8},
-      {D3DFMT_UNKNOWN, D3DFMT_R8G8B8, false, false, {D3DFMT_P8}, D3DFMT_UNKNOWN},
+      {D3DFMT_UNKNOWN, D3DFMT_P8, true, basic, D3DFMT_A8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_L8, false, {D3DFMT_L8, D3DFMT_X8R8G8B8}, D3DFMT_L8},
+      {D3DFMT_UNKNOWN, D3DFMT_L8, false, basic, D3DFMT_X8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_A8L8, true, basic, D3DFMT_A8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_DXT5, true, {D3DFMT_DXT5, D3DFMT_A8R8G8B8}, D3DFMT_DXT5},
+      {D3DFMT_UNKNOWN, D3DFMT_DXT1, true, basic, D3DFMT_A8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_A1R5G5B5, true, {D3DFMT_A4R4G4B4, D3DFMT_R5G6B5}, D3DFMT_A4R4G4B4},
+      {D3DFMT_UNKNOWN, D3DFMT_X8R8G8B8, false, {D3DFMT_R5G6B5}, D3DFMT_R5G6B5},
+      {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, true, {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8}, D3DFMT_R5G6B5},
+      {D3DFMT_A4R4G4B4, D3DFMT_R8G8B8, false, basic, D3DFMT_A8R8G8B8},
+      {D3DFMT_DXT1, D3DFMT_R8G8B8, false, {D3DFMT_DXT1, D3DFMT_A8R8G8B8}, D3DFMT_DXT1},
+      {D3DFMT_DXT3, D3DFMT_R8G8B8, false, basic, D3DFMT_A8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_R8G8B8, false, {D3DFMT_P8}, D3DFMT_UNKNOWN},
   };
   for (const Case& c : cases) {
-    FormatRequest r{c.requested, c.file, c.alpha, c.compressedUsable};
+    FormatRequest r{c.requested, c.file, c.alpha};
     EXPECT_EQ(ChooseTextureFormat(r, [&](D3DFORMAT f) { return c.device.count(f) > 0; }), c.chosen)
         << "requested " << c.requested << " file " << c.file;
   }
