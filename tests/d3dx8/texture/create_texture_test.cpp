@@ -147,6 +147,30 @@ TEST_F(CreateTexture, ExplicitSixteenBitFormatRoundsEachChannel) {
   EXPECT_EQ(Made().Texel(0, 4, 0), 0xFFFFu);
 }
 
+TEST_F(CreateTexture, DitherSpreadsTheRoundingOfShortChannels) {
+  device_->formats.insert(D3DFMT_R5G6B5);
+  std::vector<std::uint8_t> flat(8 * 8 * 3, 100);  // 100 is 12.16 of 31
+  for (DWORD dither : {DWORD{0}, D3DX_FILTER_DITHER}) {
+    ASSERT_EQ(FromMemory(Ppm(8, 8, flat), D3DFMT_R5G6B5, D3DX_FILTER_POINT | dither), S_OK);
+    std::set<unsigned> reds;
+    double sum = 0;
+    for (unsigned y = 0; y < 8; ++y)
+      for (unsigned x = 0; x < 8; ++x) {
+        unsigned red = Made().Texel(0, x, y) >> 11;
+        reds.insert(red);
+        sum += red;
+      }
+    if (dither) {
+      EXPECT_EQ(reds, (std::set<unsigned>{12, 13}));
+      EXPECT_NEAR(sum / 64, 100 * 31 / 255.0, 1.0 / 16);
+    } else {
+      EXPECT_EQ(reds, std::set<unsigned>{12});
+    }
+    texture_->Release();
+    texture_ = nullptr;
+  }
+}
+
 TEST_F(CreateTexture, ColourKeyMakesMatchingPixelsTransparentBlack) {
   auto rgb = std::vector<std::uint8_t>{255, 0, 255, 10, 20, 30};
   ASSERT_EQ(FromMemory(Ppm(2, 1, rgb), D3DFMT_UNKNOWN, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
