@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dxt_encode.h"
 #include "pixel_formats.h"
-#include "readers/dxt.h"
 #include "readers/readers.h"
 #include "resample.h"
 
@@ -29,11 +27,6 @@ void Exercise(const Image& image, std::uint8_t knob) {
   std::vector<std::uint8_t> row(std::size_t{w} * 4);
   for (D3DFORMAT f : {D3DFMT_R5G6B5, D3DFMT_A4L4, D3DFMT_R8G8B8})
     vx::d3dx::WriteRow(small.data(), w, f, row.data(), knob, knob & 4);
-
-  D3DFORMAT dxt = static_cast<D3DFORMAT>(VX_FOURCC('D', 'X', 'T', '1' + knob % 5));
-  std::vector<std::uint8_t> blocks(((w + 3) / 4) * ((h + 3) / 4) * vx::d3dx::DxtBlockBytes(dxt));
-  vx::d3dx::EncodeDxt(dxt, small.data(), w, h, blocks.data(),
-                      static_cast<std::ptrdiff_t>((w + 3) / 4 * vx::d3dx::DxtBlockBytes(dxt)));
 
   // The scene's mip chain: halving with the triangle filter and mirrored edges.
   spec = {vx::d3dx::FilterKind::Triangle, true, true, false};

@@ -1,5 +1,8 @@
 // WinMain of mirrorsaver and the actions of its run modes.
+#include <optional>
+
 #include "resources/config_dialog.h"
+#include "scene/mirror_saver.h"
 #include "shell/config_dialog.h"
 #include "shell/entry.h"
 #include "shell/password_hooks.h"
@@ -9,9 +12,9 @@ namespace {
 
 class ProgramActions final : public ModeActions {
  public:
-  // NOT YET AVAILABLE: the application object (CMirrorSaver) comes with the
-  // mirror scene; until then no object is built.
-  void ConstructApplication() override {}
+  // The one application object, built first in every mode; it lives as long
+  // as WinMain runs.
+  void ConstructApplication() override { app_.emplace(); }
 
   HWND ForegroundWindow() override { return GetForegroundWindow(); }
 
@@ -21,10 +24,11 @@ class ProgramActions final : public ModeActions {
 
   void ChangePassword(HWND window) override { ChangeSaverPassword(window); }
 
-  // NOT YET AVAILABLE: Start and RunMessageLoop of the application object; /s
-  // ends with exit code 0 as after a failed start until then.
-  HRESULT Start(HINSTANCE) override { return E_NOTIMPL; }
-  int RunMessageLoop() override { return 0; }
+  HRESULT Start(HINSTANCE instance) override { return app_->Start(instance); }
+  int RunMessageLoop() override { return app_->RunMessageLoop(); }
+
+ private:
+  std::optional<CMirrorSaver> app_;
 };
 
 }  // namespace

@@ -110,7 +110,7 @@ Mesh Oval() {
       [](double u, double v) {
         double r = u, t = v * 2 * kPi;
         double x = 95 * r * std::cos(t), y = 70 * r * std::sin(t);
-        double z = 0.0025 * (x * x + y * y);
+        double z = 0.004 * (x * x + y * y);
         return Vec{x, y, z};
       },
       24, 96, true);

@@ -41,8 +41,8 @@ DeviceCore::~DeviceCore() {
   // The window may be gone already; then there is nothing to give back.
   if (backend::NativeWindow native = Native(deviceWindow_)) {
     if (fullscreen_) {
-      backend::Current().SetWindowFullscreen(native, false, static_cast<int>(adapter_.ordinal),
-                                             adapter_.display.desktop);
+      SetFullscreen(deviceWindow_, false, static_cast<int>(adapter_.ordinal),
+                    adapter_.display.desktop);
     }
     if (cursorShown_) backend::Current().SetColorCursorVisible(native, false);
   }
@@ -154,20 +154,19 @@ void DeviceCore::EnterWindowMode(const D3DPRESENT_PARAMETERS& params, UINT width
   auto& backend = backend::Current();
   const bool wantFull = !params.Windowed;
   if (deviceWindow_ && deviceWindow_ != window && fullscreen_) {
-    backend.SetWindowFullscreen(Native(deviceWindow_), false, static_cast<int>(adapter_.ordinal),
-                                adapter_.display.desktop);
+    SetFullscreen(deviceWindow_, false, static_cast<int>(adapter_.ordinal),
+                  adapter_.display.desktop);
     fullscreen_ = false;
   }
   deviceWindow_ = window;
   if (wantFull) {
     backend::DisplayMode mode{width, height, params.FullScreen_RefreshRateInHz,
                               static_cast<std::uint32_t>(format)};
-    backend.SetWindowFullscreen(Native(window), true, static_cast<int>(adapter_.ordinal), mode);
+    SetFullscreen(window, true, static_cast<int>(adapter_.ordinal), mode);
     // A full-screen device takes the foreground, as it owns the display now.
     SetForegroundWindow(window);
   } else if (fullscreen_) {
-    backend.SetWindowFullscreen(Native(window), false, static_cast<int>(adapter_.ordinal),
-                                adapter_.display.desktop);
+    SetFullscreen(window, false, static_cast<int>(adapter_.ordinal), adapter_.display.desktop);
   }
   fullscreen_ = wantFull;
   cooperation_ = Cooperation::Operational;

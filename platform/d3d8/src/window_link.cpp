@@ -22,4 +22,8 @@ WindowFacts QueryWindow(HWND window) {
   return facts;
 }
 
+void SetFullscreen(HWND window, bool fullscreen, int display, const backend::DisplayMode& mode) {
+  if (window) win32::SetWindowFullscreen(window, fullscreen, display, mode);
+}
+
 }  // namespace vx::d3d8

@@ -20,4 +20,9 @@ struct WindowFacts {
 backend::NativeWindow NativeWindowFor(HWND window);
 WindowFacts QueryWindow(HWND window);
 
+// Puts the window full screen at `mode` on `display`, or back where it was;
+// the window itself follows (rectangle, client area, size messages), as a
+// full-screen device's focus window does.
+void SetFullscreen(HWND window, bool fullscreen, int display, const backend::DisplayMode& mode);
+
 }  // namespace vx::d3d8

@@ -2,9 +2,7 @@
 // without declaring them, followed by the file's own declarations.
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "xfile_types.h"
@@ -13,8 +11,6 @@ namespace vx::xfile {
 
 // Members one template may have; more is refused as hostile.
 constexpr std::size_t kMaxMembers = 64;
-// Template names a restriction may list.
-constexpr std::size_t kMaxAllowedNames = 64;
 
 class TemplateTable {
  public:
@@ -42,7 +38,6 @@ class TemplateTable {
 
   const TemplateTable* standard_;
   std::vector<Template> own_;
-  std::unordered_map<std::string, int> latest_;  // name -> index into own_
 };
 
 }  // namespace vx::xfile

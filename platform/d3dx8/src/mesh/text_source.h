@@ -67,7 +67,6 @@ class TextSource {
   char Peek();
   void SkipSpace();
   bool NumberEndsHere() const;
-  bool ReadSimpleDecimal(double* value);
 
   const char* p_;
   const char* end_;

@@ -1,6 +1,5 @@
 // Filling a new texture: the picture resized into level 0, each further
-// level filtered down from the one above, converted to the level's format
-// (block-compressed formats are encoded).
+// level filtered down from the one above, converted to the level's format.
 #pragma once
 
 #include <d3d8/d3d8.h>
