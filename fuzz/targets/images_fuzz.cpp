@@ -1,11 +1,17 @@
-// Every image reader on arbitrary bytes, then the resampler and the row
-// writers on whatever decodes, with a picture limit that keeps runs fast.
+// Every image reader on arbitrary bytes, then the resampler, the row writers
+// and the block encoder on whatever decodes, and texture creation on a small
+// device whose capabilities and formats the input picks. The build lowers the
+// picture limit so that runs stay fast.
 #include <d3dx8/errors.h>
+#include <d3dx8/texture.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "dxt_encode.h"
+#include "fake_device.h"
 #include "pixel_formats.h"
+#include "readers/dxt.h"
 #include "readers/readers.h"
 #include "resample.h"
 
@@ -28,6 +34,11 @@ void Exercise(const Image& image, std::uint8_t knob) {
   for (D3DFORMAT f : {D3DFMT_R5G6B5, D3DFMT_A4L4, D3DFMT_R8G8B8})
     vx::d3dx::WriteRow(small.data(), w, f, row.data(), knob, knob & 4);
 
+  D3DFORMAT dxt = static_cast<D3DFORMAT>(VX_FOURCC('D', 'X', 'T', '1' + knob % 5));
+  std::vector<std::uint8_t> blocks(((w + 3) / 4) * ((h + 3) / 4) * vx::d3dx::DxtBlockBytes(dxt));
+  vx::d3dx::EncodeDxt(dxt, small.data(), w, h, blocks.data(),
+                      static_cast<std::ptrdiff_t>((w + 3) / 4 * vx::d3dx::DxtBlockBytes(dxt)));
+
   // The scene's mip chain: halving with the triangle filter and mirrored edges.
   spec = {vx::d3dx::FilterKind::Triangle, true, true, false};
   std::vector<std::uint8_t> level = image.bgra, next;
@@ -40,11 +51,45 @@ void Exercise(const Image& image, std::uint8_t knob) {
   }
 }
 
+// The whole creation path, with the input's last bytes choosing the device
+// and the call's arguments.
+void Create(const std::uint8_t* data, std::size_t size) {
+  std::uint8_t k[4] = {};
+  for (std::size_t i = 0; i < 4 && i < size; ++i) k[i] = data[size - 1 - i];
+  static constexpr D3DFORMAT kFormats[] = {
+      D3DFMT_UNKNOWN,  D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R8G8B8,   D3DFMT_R5G6B5,
+      D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_X4R4G4B4, D3DFMT_R3G3B2,
+      D3DFMT_A8R3G3B2, D3DFMT_A8,       D3DFMT_L8,       D3DFMT_A8L8,     D3DFMT_A4L4,
+      D3DFMT_DXT1,     D3DFMT_DXT2,     D3DFMT_DXT3,     D3DFMT_DXT4,     D3DFMT_DXT5,
+      D3DFMT_P8};
+  constexpr std::size_t kCount = sizeof kFormats / sizeof kFormats[0];
+  auto* device = new vx::d3dx::testing::FakeDevice;
+  device->caps.TextureCaps =
+      (k[0] & 1 ? D3DPTEXTURECAPS_POW2 : 0) | (k[0] & 2 ? D3DPTEXTURECAPS_SQUAREONLY : 0);
+  device->caps.MaxTextureWidth = 16u << (k[0] >> 2 & 3);
+  device->caps.MaxTextureHeight = 16u << (k[0] >> 4 & 3);
+  device->caps.MaxTextureAspectRatio = k[0] & 0x40 ? 4 : 0;
+  for (std::size_t i = 0; i < kCount; ++i)
+    if (k[1] >> (i % 8) & 1 || i % 5 == 1) device->formats.insert(kFormats[i]);
+  UINT width = k[2] & 0x80 ? D3DX_DEFAULT : k[2] & 0x3F;
+  DWORD filter =
+      (1 + k[2] % 5) | (DWORD{k[3] >> 4 & 7u} << 16) | (k[3] & 1 ? D3DX_FILTER_DITHER : 0);
+  DWORD mipFilter = (1 + k[3] / 2 % 5) | D3DX_FILTER_MIRROR;
+  D3DCOLOR key = k[3] & 0x80 ? 0xFF000000u : 0;
+  IDirect3DTexture8* texture = nullptr;
+  D3DXIMAGE_INFO info;
+  HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+      device, data, static_cast<UINT>(size), width, D3DX_DEFAULT, k[3] % 3, 0,
+      kFormats[k[1] % kCount], D3DPOOL_MANAGED, filter, mipFilter, key, &info, nullptr, &texture);
+  if (SUCCEEDED(hr) != (texture != nullptr)) __builtin_trap();
+  if (texture) texture->Release();
+  device->Release();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   DecodeHints hints;
-  hints.maxPixels = std::uint64_t{1} << 22;
   std::uint8_t knob = size ? data[size - 1] : 0;
   if (knob & 0x80) hints.minWidth = hints.minHeight = 1 + knob % 64;  // scaled JPEG decoding
   static constexpr Reader kReaders[] = {vx::d3dx::ReadBmp, vx::d3dx::ReadDib, vx::d3dx::ReadJpeg,
@@ -58,5 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else if (hr != D3DXERR_INVALIDDATA && hr != E_OUTOFMEMORY)
       __builtin_trap();
   }
+  Create(data, size);
   return 0;
 }

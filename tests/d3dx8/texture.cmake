@@ -8,6 +8,7 @@ vx_test(d3dx8_texture_tests
     texture/readers_test.cpp
     texture/fake_device.cpp
     texture/create_texture_test.cpp
+    texture/dxt_encode_test.cpp
   LIBS d3dx8 ZLIB::ZLIB)
 target_include_directories(d3dx8_texture_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/d3dx8/src/texture)
 target_compile_definitions(d3dx8_texture_tests PRIVATE

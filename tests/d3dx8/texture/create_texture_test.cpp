@@ -10,6 +10,7 @@
 
 #include "fake_device.h"
 #include "format_choice.h"
+#include "readers/dxt.h"
 #include "test_support.h"
 #include "texture_size.h"
 
@@ -146,6 +147,30 @@ TEST_F(CreateTexture, ExplicitSixteenBitFormatRoundsEachChannel) {
   EXPECT_EQ(Made().Texel(0, 4, 0), 0xFFFFu);
 }
 
+TEST_F(CreateTexture, DitherSpreadsTheRoundingOfShortChannels) {
+  device_->formats.insert(D3DFMT_R5G6B5);
+  std::vector<std::uint8_t> flat(8 * 8 * 3, 100);  // 100 is 12.16 of 31
+  for (DWORD dither : {DWORD{0}, D3DX_FILTER_DITHER}) {
+    ASSERT_EQ(FromMemory(Ppm(8, 8, flat), D3DFMT_R5G6B5, D3DX_FILTER_POINT | dither), S_OK);
+    std::set<unsigned> reds;
+    double sum = 0;
+    for (unsigned y = 0; y < 8; ++y)
+      for (unsigned x = 0; x < 8; ++x) {
+        unsigned red = Made().Texel(0, x, y) >> 11;
+        reds.insert(red);
+        sum += red;
+      }
+    if (dither) {
+      EXPECT_EQ(reds, (std::set<unsigned>{12, 13}));
+      EXPECT_NEAR(sum / 64, 100 * 31 / 255.0, 1.0 / 16);
+    } else {
+      EXPECT_EQ(reds, std::set<unsigned>{12});
+    }
+    texture_->Release();
+    texture_ = nullptr;
+  }
+}
+
 TEST_F(CreateTexture, ColourKeyMakesMatchingPixelsTransparentBlack) {
   auto rgb = std::vector<std::uint8_t>{255, 0, 255, 10, 20, 30};
   ASSERT_EQ(FromMemory(Ppm(2, 1, rgb), D3DFMT_UNKNOWN, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
@@ -168,6 +193,19 @@ TEST_F(CreateTexture, CompressedFilesPassThroughWhenTheDeviceTakesThem) {
   EXPECT_EQ(
       std::vector<std::uint8_t>(Made().levels[1].bytes.begin(), Made().levels[1].bytes.begin() + 8),
       std::vector<std::uint8_t>(stored, stored + 8));
+}
+
+TEST_F(CreateTexture, CompressedLevelsTheFileLacksAreEncoded) {
+  device_->formats.insert(D3DFMT_DXT1);
+  ASSERT_EQ(FromFixture("dxt1.dds"), S_OK);  // one 4x4 level: 2x2 and 1x1 are made anew
+  EXPECT_EQ(device_->lastFormat, D3DFMT_DXT1);
+  ASSERT_EQ(Made().levels.size(), 3u);
+  Image decoded;
+  AllocatePixels(decoded, 4, 4);
+  DecodeDxt(D3DFMT_DXT1, Made().levels[0].bytes.data(), 4, 4, decoded.bgra.data());
+  // Red, blue and the two thirds between them survive the round trip exactly.
+  const Rgba row[4] = {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}};
+  for (unsigned x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(decoded, x, 2), row[x]) << x;
 }
 
 TEST_F(CreateTexture, CompressedFilesAreDecodedForDevicesWithoutTheFormat) {
@@ -249,51 +287,35 @@ TEST(TextureSize, FollowsTheDevicesRules) {
 TEST(TextureFormat, UnknownTakesTheFilesFormatOrTheNearestTheDeviceHas) {
   struct Case {
     D3DFORMAT requested, file;
-    bool alpha, compressedUsable;
+    bool alpha;
     std::set<D3DFORMAT> device;
     D3DFORMAT chosen;
   };
   const std::set<D3DFORMAT> basic = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
   const Case cases[] = {
-      {D3DFMT_UNKNOWN, D3DFMT_R8G8B8, false, false, basic, D3DFMT_X8R8G8B8},
-      {D3DFMT_UNKNOWN,
-       D3DFMT_R8G8B8,
-       false,
-       false,
-       {D3DFMT_R8G8B8, D3DFMT_X8R8G8B8},
-       D3DFMT_R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_R8G8B8, false, basic, D3DFMT_X8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_R8G8B8, false, {D3DFMT_R8G8B8, D3DFMT_X8R8G8B8}, D3DFMT_R8G8B8},
       {D3DFMT_UNKNOWN,
        D3DFMT_P8,
        false,
-       false,
        {D3DFMT_P8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8},
        D3DFMT_X8R8G8B8},
-      {D3DFMT_UNKNOWN, D3DFMT_P8, true, false, basic, D3DFMT_A8R8G8B8},
-      {D3DFMT_UNKNOWN, D3DFMT_L8, false, false, {D3DFMT_L8, D3DFMT_X8R8G8B8}, D3DFMT_L8},
-      {D3DFMT_UNKNOWN, D3DFMT_L8, false, false, basic, D3DFMT_X8R8G8B8},
-      {D3DFMT_UNKNOWN, D3DFMT_A8L8, true, false, basic, D3DFMT_A8R8G8B8},
-      {D3DFMT_UNKNOWN, D3DFMT_DXT5, true, true, {D3DFMT_DXT5, D3DFMT_A8R8G8B8}, D3DFMT_DXT5},
-      {D3DFMT_UNKNOWN, D3DFMT_DXT5, true, false, {D3DFMT_DXT5, D3DFMT_A8R8G8B8}, D3DFMT_A8R8G8B8},
-      {D3DFMT_UNKNOWN, D3DFMT_DXT1, true, true, basic, D3DFMT_A8R8G8B8},
-      {D3DFMT_UNKNOWN,
-       D3DFMT_A1R5G5B5,
-       true,
-       false,
-       {D3DFMT_A4R4G4B4, D3DFMT_R5G6B5},
-       D3DFMT_A4R4G4B4},
-      {D3DFMT_UNKNOWN, D3DFMT_X8R8G8B8, false, false, {D3DFMT_R5G6B5}, D3DFMT_R5G6B5},
-      {D3DFMT_R5G6B5,
-       D3DFMT_A8R8G8B8,
-       true,
-       false,
-       {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8},
-       D3DFMT_R5G6B5},
-      {D3DFMT_A4R4G4B4, D3DFMT_R8G8B8, false, false, basic, D3DFMT_A8R8G8B8},
-      {D3DFMT_DXT1, D3DFMT_R8G8B8, false, false, {D3DFMT_DXT1, D3DFMT_A8R8G8B8}, D3DFMT_A8R8G8B8},
-      {D3DFMT_UNKNOWN, D3DFMT_R8G8B8, false, false, {D3DFMT_P8}, D3DFMT_UNKNOWN},
+      {D3DFMT_UNKNOWN, D3DFMT_P8, true, basic, D3DFMT_A8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_L8, false, {D3DFMT_L8, D3DFMT_X8R8G8B8}, D3DFMT_L8},
+      {D3DFMT_UNKNOWN, D3DFMT_L8, false, basic, D3DFMT_X8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_A8L8, true, basic, D3DFMT_A8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_DXT5, true, {D3DFMT_DXT5, D3DFMT_A8R8G8B8}, D3DFMT_DXT5},
+      {D3DFMT_UNKNOWN, D3DFMT_DXT1, true, basic, D3DFMT_A8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_A1R5G5B5, true, {D3DFMT_A4R4G4B4, D3DFMT_R5G6B5}, D3DFMT_A4R4G4B4},
+      {D3DFMT_UNKNOWN, D3DFMT_X8R8G8B8, false, {D3DFMT_R5G6B5}, D3DFMT_R5G6B5},
+      {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, true, {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8}, D3DFMT_R5G6B5},
+      {D3DFMT_A4R4G4B4, D3DFMT_R8G8B8, false, basic, D3DFMT_A8R8G8B8},
+      {D3DFMT_DXT1, D3DFMT_R8G8B8, false, {D3DFMT_DXT1, D3DFMT_A8R8G8B8}, D3DFMT_DXT1},
+      {D3DFMT_DXT3, D3DFMT_R8G8B8, false, basic, D3DFMT_A8R8G8B8},
+      {D3DFMT_UNKNOWN, D3DFMT_R8G8B8, false, {D3DFMT_P8}, D3DFMT_UNKNOWN},
   };
   for (const Case& c : cases) {
-    FormatRequest r{c.requested, c.file, c.alpha, c.compressedUsable};
+    FormatRequest r{c.requested, c.file, c.alpha};
     EXPECT_EQ(ChooseTextureFormat(r, [&](D3DFORMAT f) { return c.device.count(f) > 0; }), c.chosen)
         << "requested " << c.requested << " file " << c.file;
   }

@@ -83,9 +83,10 @@ HRESULT Create(IDirect3DDevice8* device, const std::uint8_t* data, std::size_t s
   request.requested = format;
   request.fileFormat = image.fileFormat;
   request.pictureHasAlpha = image.hasAlpha;
-  request.compressedUsable = colorKey == 0 && image.compressed.size() >= levels &&
-                             image.compressed[0].width == size2.width &&
-                             image.compressed[0].height == size2.height;
+  // The file's own blocks serve when they are what the texture would hold.
+  bool blocksFit = colorKey == 0 && image.compressed.size() >= levels &&
+                   image.compressed[0].width == size2.width &&
+                   image.compressed[0].height == size2.height;
   DeviceTextureFormats formats(device, usage);
   D3DFORMAT chosen = ChooseTextureFormat(request, [&](D3DFORMAT f) { return formats.Has(f); });
   if (chosen == D3DFMT_UNKNOWN) return D3DERR_NOTAVAILABLE;
@@ -96,7 +97,7 @@ HRESULT Create(IDirect3DDevice8* device, const std::uint8_t* data, std::size_t s
   if (!texture) return D3DERR_INVALIDCALL;
   try {
     hr = FillTextureLevels(texture, image, imageSpec, mipSpec,
-                           request.compressedUsable && chosen == image.fileFormat);
+                           blocksFit && chosen == image.fileFormat);
   } catch (const std::bad_alloc&) {
     hr = E_OUTOFMEMORY;
   }

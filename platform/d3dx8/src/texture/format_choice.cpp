@@ -10,9 +10,8 @@
 namespace vx::d3dx {
 namespace {
 
-bool Usable(D3DFORMAT f, const FormatRequest& r) {
-  if (IsDxtFormat(f)) return r.compressedUsable && f == r.fileFormat;
-  return WritableBytesPerPixel(f) != 0;
+bool Usable(D3DFORMAT f) {
+  return IsDxtFormat(f) || WritableBytesPerPixel(f) != 0;
 }
 
 }  // namespace
@@ -20,7 +19,7 @@ bool Usable(D3DFORMAT f, const FormatRequest& r) {
 D3DFORMAT ChooseTextureFormat(const FormatRequest& r,
                               const std::function<bool(D3DFORMAT)>& deviceHas) {
   D3DFORMAT wanted = r.requested != D3DFMT_UNKNOWN ? r.requested : r.fileFormat;
-  if (Usable(wanted, r) && deviceHas(wanted)) return wanted;
+  if (Usable(wanted) && deviceHas(wanted)) return wanted;
 
   bool alpha = r.requested != D3DFMT_UNKNOWN ? FormatHasAlpha(r.requested) : r.pictureHasAlpha;
   bool grey = FormatIsLuminance(wanted);

@@ -12,7 +12,6 @@ struct FormatRequest {
   D3DFORMAT requested = D3DFMT_UNKNOWN;
   D3DFORMAT fileFormat = D3DFMT_UNKNOWN;
   bool pictureHasAlpha = false;
-  bool compressedUsable = false;  // the file's blocks fit the texture as they are
 };
 
 // D3DFMT_UNKNOWN when the device has no format the library can fill.

@@ -12,8 +12,12 @@ namespace vx::d3dx {
 
 // Large enough for any real photograph; small enough that the picture, its
 // texture and the mip chain fit in memory together.
+// (Fuzzing builds lower the pixel limit to keep each run small.)
+#ifndef VX_MAX_IMAGE_PIXELS
+#define VX_MAX_IMAGE_PIXELS (std::uint64_t{1} << 28)
+#endif
 constexpr std::uint32_t kMaxImageSide = 16384;
-constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 28;
+constexpr std::uint64_t kMaxImagePixels = VX_MAX_IMAGE_PIXELS;
 
 // Block-compressed data of one mip level as the file stored it.
 struct CompressedLevel {

@@ -1,6 +1,6 @@
 // Separable resampling. Each destination column or row has a list of source
-// taps with 14-bit weights; each destination row combines its source rows
-// first and then filters across, so memory stays one row wide.
+// taps with fixed-point weights; each destination row combines its source
+// rows first and then filters across, so memory stays one row wide.
 #include "resample.h"
 
 #include <d3dx8/texture.h>
@@ -13,8 +13,10 @@
 namespace vx::d3dx {
 namespace {
 
+// Across a row weights have 14 bits; down the columns 7, so that a weighted
+// sum of 8-bit samples fits 16 bits and the column pass runs on 16-bit lanes.
 constexpr int kWeightBits = 14;
-constexpr std::int32_t kOne = 1 << kWeightBits;
+constexpr int kColumnWeightBits = 7;
 
 struct Taps {
   std::vector<std::uint32_t> first;  // per destination, index into index/weight; one extra at end
@@ -30,7 +32,8 @@ UINT Address(long long i, UINT n, bool mirror) {
   return static_cast<UINT>(i < m ? i : period - 1 - i);
 }
 
-Taps BuildTaps(UINT src, UINT dst, FilterKind kind, bool mirror) {
+Taps BuildTaps(UINT src, UINT dst, FilterKind kind, bool mirror, int bits) {
+  const std::int32_t one = 1 << bits;
   Taps t;
   t.first.reserve(dst + 1);
   double scale = double(src) / double(dst);
@@ -75,7 +78,7 @@ Taps BuildTaps(UINT src, UINT dst, FilterKind kind, bool mirror) {
     std::size_t begin = t.index.size();
     std::int32_t total = 0;
     for (auto& [j, w] : raw) {
-      auto q = static_cast<std::int32_t>(std::lround(w / sum * kOne));
+      auto q = static_cast<std::int32_t>(std::lround(w / sum * one));
       if (q == 0) continue;
       t.index.push_back(Address(j, src, mirror));
       t.weight.push_back(q);
@@ -86,33 +89,32 @@ Taps BuildTaps(UINT src, UINT dst, FilterKind kind, bool mirror) {
       t.weight.push_back(0);
     }
     auto largest = std::max_element(t.weight.begin() + begin, t.weight.end());
-    *largest += kOne - total;  // the weights sum to exactly one
+    *largest += one - total;  // the weights sum to exactly one
   }
   t.first.push_back(static_cast<std::uint32_t>(t.index.size()));
   return t;
 }
 
-// One destination row: the source rows combined vertically into `column`
-// (8 fractional bits, contiguous and so vectorisable), then filtered across.
+// One destination row: the source rows combined down the columns into
+// `column` (7 fractional bits, contiguous, so it runs as vector code), then
+// filtered across.
 void FilterRow(const std::uint8_t* src, UINT sw, const Taps& down, UINT y, const Taps& across,
-               UINT dw, std::int32_t* __restrict sum, std::uint16_t* __restrict column,
-               std::uint8_t* __restrict out) {
+               UINT dw, std::uint16_t* __restrict column, std::uint8_t* __restrict out) {
   // Fixed-size inner blocks: the compiler turns them into vector code at -O2.
   constexpr std::size_t kBlock = 16;
   std::size_t n = std::size_t{sw} * 4;
   std::size_t blocked = n / kBlock * kBlock;
-  std::fill(sum, sum + n, 0);
+  std::fill(column, column + n, 0);
   for (std::uint32_t t = down.first[y]; t < down.first[y + 1]; ++t) {
     const std::uint8_t* __restrict row = src + std::size_t{down.index[t]} * n;
-    std::int32_t w = down.weight[t];
+    auto w = static_cast<std::uint16_t>(down.weight[t]);
     for (std::size_t i = 0; i < blocked; i += kBlock)
-      for (std::size_t k = 0; k < kBlock; ++k) sum[i + k] += w * row[i + k];
-    for (std::size_t i = blocked; i < n; ++i) sum[i] += w * row[i];
+      for (std::size_t k = 0; k < kBlock; ++k)
+        column[i + k] = static_cast<std::uint16_t>(column[i + k] + w * row[i + k]);
+    for (std::size_t i = blocked; i < n; ++i)
+      column[i] = static_cast<std::uint16_t>(column[i] + w * row[i]);
   }
-  constexpr int shift = kWeightBits - 8;
-  for (std::size_t i = 0; i < n; ++i)
-    column[i] = static_cast<std::uint16_t>((sum[i] + (1 << (shift - 1))) >> shift);
-  constexpr int outShift = kWeightBits + 8;
+  constexpr int outShift = kWeightBits + kColumnWeightBits;
   constexpr std::int32_t half = 1 << (outShift - 1);
   for (UINT x = 0; x < dw; ++x, out += 4) {
     std::int32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
@@ -159,13 +161,11 @@ void Resample(const std::uint8_t* src, UINT sw, UINT sh, std::uint8_t* dst, UINT
     CopyUnscaled(src, sw, sh, dst, dw, dh);
     return;
   }
-  Taps across = BuildTaps(sw, dw, filter.kind, filter.mirrorU);
-  Taps down = BuildTaps(sh, dh, filter.kind, filter.mirrorV);
-  std::vector<std::int32_t> sum(std::size_t{sw} * 4);
+  Taps across = BuildTaps(sw, dw, filter.kind, filter.mirrorU, kWeightBits);
+  Taps down = BuildTaps(sh, dh, filter.kind, filter.mirrorV, kColumnWeightBits);
   std::vector<std::uint16_t> column(std::size_t{sw} * 4);
   for (UINT y = 0; y < dh; ++y)
-    FilterRow(src, sw, down, y, across, dw, sum.data(), column.data(),
-              dst + std::size_t{y} * dw * 4);
+    FilterRow(src, sw, down, y, across, dw, column.data(), dst + std::size_t{y} * dw * 4);
 }
 
 }  // namespace vx::d3dx

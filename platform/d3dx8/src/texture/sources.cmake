@@ -1,5 +1,6 @@
 set(VX_PART_SOURCES
     create_texture.cpp
+    dxt_encode.cpp
     format_choice.cpp
     image.cpp
     pixel_formats.cpp

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dxt_encode.h"
 #include "pixel_formats.h"
 #include "readers/dxt.h"
 
@@ -20,6 +21,16 @@ HRESULT WriteLevel(IDirect3DTexture8* texture, UINT level, const D3DSURFACE_DESC
   for (UINT y = 0; y < desc.Height; ++y)
     WriteRow(bgra + std::size_t{y} * desc.Width * 4, desc.Width, desc.Format,
              out + std::ptrdiff_t{y} * locked.Pitch, y, dither);
+  return texture->UnlockRect(level);
+}
+
+HRESULT EncodeLevel(IDirect3DTexture8* texture, UINT level, const D3DSURFACE_DESC& desc,
+                    const std::uint8_t* bgra) {
+  D3DLOCKED_RECT locked{};
+  HRESULT hr = texture->LockRect(level, &locked, nullptr, 0);
+  if (FAILED(hr)) return hr;
+  EncodeDxt(desc.Format, bgra, desc.Width, desc.Height, static_cast<std::uint8_t*>(locked.pBits),
+            locked.Pitch);
   return texture->UnlockRect(level);
 }
 
@@ -63,7 +74,9 @@ HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
       if (FAILED(hr)) return hr;
       continue;
     }
-    if (WritableBytesPerPixel(desc.Format) == 0 || desc.Width == 0 || desc.Height == 0)
+    bool compressed = IsDxtFormat(desc.Format);
+    if ((!compressed && WritableBytesPerPixel(desc.Format) == 0) || desc.Width == 0 ||
+        desc.Height == 0)
       return D3DERR_INVALIDCALL;
     if (desc.Width != cw || desc.Height != ch) {
       std::vector<std::uint8_t>& next = buffers[spare];
@@ -75,8 +88,9 @@ HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
       cw = desc.Width;
       ch = desc.Height;
     }
-    hr = WriteLevel(texture, level, desc, current,
-                    level == 0 ? imageFilter.dither : mipFilter.dither);
+    hr = compressed ? EncodeLevel(texture, level, desc, current)
+                    : WriteLevel(texture, level, desc, current,
+                                 level == 0 ? imageFilter.dither : mipFilter.dither);
     if (FAILED(hr)) return hr;
   }
   return S_OK;

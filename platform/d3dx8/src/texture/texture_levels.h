@@ -1,5 +1,6 @@
 // Filling a new texture: the picture resized into level 0, each further
-// level filtered down from the one above, converted to the level's format.
+// level filtered down from the one above, converted to the level's format
+// (block-compressed formats are encoded).
 #pragma once
 
 #include <d3d8/d3d8.h>
