@@ -177,5 +177,25 @@ TEST(XFileSyntax, BinaryReferenceWithGuid) {
   EXPECT_FLOAT_EQ(m.materials[0].material.Diffuse.b, 1);
 }
 
+TEST(XFileSyntax, BinarySingleIntegersAndSeparatorTokens) {
+  // Counts as lone INTEGER tokens with separator tokens after them, as some
+  // writers emit, between lists that carry no separators.
+  const auto integer = [](std::uint32_t v) {
+    std::string t = {3, 0};
+    for (int i = 0; i < 4; ++i) t.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return t + std::string{20, 0};
+  };
+  XWriter w(XWriter::Form::Binary32);
+  w.Name("Mesh").Open().Raw(integer(3));
+  for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) w.Float(f);
+  w.Raw(integer(1)).Raw(integer(3));
+  for (std::uint32_t i : {0u, 1u, 2u}) w.Int(i);
+  w.Raw(std::string{20, 0, 19, 0}).Close();
+  const Loaded m = LoadX(w.Finish());
+  ASSERT_EQ(m.hr, S_OK);
+  EXPECT_EQ(m.indices, (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_FLOAT_EQ(m.vertices[2].position[1], 1);
+}
+
 }  // namespace
 }  // namespace vx::testing
