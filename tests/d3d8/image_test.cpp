@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -227,6 +228,50 @@ ImageCase TexelFormat(const char* name, D3DFORMAT format, std::vector<std::uint8
           {{'x', expected}},
           0,
           true};
+}
+
+// A grid of cells whose inner corners are moved by a fixed pseudo-random
+// amount (little enough that every cell stays convex), cut into triangles
+// along alternating diagonals. Drawn additively
+// with a small value, a fill rule that loses or doubles a pixel on any shared
+// edge shows as a pixel that is not exactly that value.
+std::vector<TlVertex> JitteredGrid(int width, int height, int cells, DWORD color) {
+  std::uint32_t seed = 12345;
+  auto jitter = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>((seed >> 8) & 0xFFFF) / 65536.0f - 0.5f;  // -0.5 .. 0.5
+  };
+  const float cw = static_cast<float>(width) / cells, ch = static_cast<float>(height) / cells;
+  std::vector<std::vector<TlVertex>> p(cells + 1, std::vector<TlVertex>(cells + 1));
+  for (int j = 0; j <= cells; ++j) {
+    for (int i = 0; i <= cells; ++i) {
+      float x = i * cw, y = j * ch;
+      if (i > 0 && i < cells) x += jitter() * cw * 0.3f;
+      if (j > 0 && j < cells) y += jitter() * ch * 0.3f;
+      p[j][i] = TlVertex{x, y, 0, 1, color, 0, 0};
+    }
+  }
+  std::vector<TlVertex> v;
+  for (int j = 0; j < cells; ++j) {
+    for (int i = 0; i < cells; ++i) {
+      const TlVertex &a = p[j][i], &b = p[j][i + 1], &c = p[j + 1][i + 1], &d = p[j + 1][i];
+      if ((i + j) & 1) {
+        v.insert(v.end(), {a, b, c, a, c, d});
+      } else {
+        v.insert(v.end(), {a, b, d, b, c, d});
+      }
+    }
+  }
+  return v;
+}
+
+::testing::AssertionResult AllPixelsAre(const std::vector<std::uint32_t>& p, std::uint32_t want) {
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if ((p[i] & 0xFFFFFF) != (want & 0xFFFFFF)) {
+      return ::testing::AssertionFailure() << "pixel " << i << " is " << std::hex << p[i];
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 std::vector<ImageCase> Cases() {
@@ -548,6 +593,57 @@ std::vector<ImageCase> Cases() {
   cases.push_back(TexelFormat("TexelA4R4G4B4", D3DFMT_A4R4G4B4, {0x21, 0x84}, 0x88442211));
   cases.push_back(TexelFormat("TexelL8", D3DFMT_L8, {0x40}, 0xFF404040));
   cases.push_back(TexelFormat("TexelA8", D3DFMT_A8, {0x40}, 0x40000000));
+  cases.push_back({"JitteredMeshCoversEachPixelOnce",
+                   37,
+                   29,
+                   D3DFMT_X8R8G8B8,
+                   [](IDirect3DDevice8* d) {
+                     Additive(d);
+                     d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+                     auto v = JitteredGrid(37, 29, 9, 0xFF101010);
+                     Draw(d, kTlFvf, D3DPT_TRIANGLELIST, v, static_cast<UINT>(v.size() / 3));
+                   },
+                   {},
+                   {},
+                   0,
+                   false,
+                   [](const std::vector<std::uint32_t>& p) { return AllPixelsAre(p, 0x101010); }});
+  // Corners far outside the screen, at infinity or not numbers at all: the
+  // sane triangle still covers its pixels once and nothing else is drawn.
+  cases.push_back(
+      {"WildVerticesAreHarmless",
+       8,
+       8,
+       D3DFMT_X8R8G8B8,
+       [](IDirect3DDevice8* d) {
+         Additive(d);
+         d->SetRenderState(D3DRS_LIGHTING, FALSE);
+         d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+         const float inf = std::numeric_limits<float>::infinity();
+         const float nan = std::numeric_limits<float>::quiet_NaN();
+         const DWORD c = 0xFF101010;
+         std::vector<ColorVertex> v = {
+             {-1, 1, 0.5f, c}, {3e9f, 1, 0.5f, c}, {-1, -3e9f, 0.5f, c}, {nan, 0, 0.5f, c},
+             {1, 1, 0.5f, c},  {0, -1, 0.5f, c},   {inf, inf, 0.5f, c},  {-inf, 0, 0.5f, c},
+             {0, 1, 0.5f, c},  {-1, 1, -1e30f, c}, {1, 1, 1e30f, c},     {1, -1, 0.5f, c}};
+         Draw(d, kColorFvf, D3DPT_TRIANGLELIST, v, 4);
+       },
+       {},
+       {},
+       0,
+       false,
+       [](const std::vector<std::uint32_t>& p) -> ::testing::AssertionResult {
+         // The first triangle covers the whole target exactly once; the
+         // far-flung depth of the last one puts it past the far plane
+         // except for a sliver, and nothing may reach 0x20 or more.
+         for (std::size_t i = 0; i < p.size(); ++i) {
+           const std::uint32_t g = (p[i] >> 8) & 255;
+           if (g < 0x10 || g >= 0x30) {
+             return ::testing::AssertionFailure() << "pixel " << i << " is " << std::hex << p[i];
+           }
+         }
+         return ::testing::AssertionSuccess();
+       }});
   return cases;
 }
 

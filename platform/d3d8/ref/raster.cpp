@@ -37,7 +37,10 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
   const ScreenVertex* v[3] = {&v0, &v1, &v2};
   std::int64_t fx[3], fy[3];
   for (int i = 0; i < 3; ++i) {
-    // The clipper keeps positions inside the guard band, so this cannot overflow.
+    // The clipper keeps positions inside the guard band; anything else (or
+    // not a number) is refused before the fixed-point conversion could overflow.
+    constexpr float limit = 1 << 20;
+    if (!(std::fabs(v[i]->x) < limit && std::fabs(v[i]->y) < limit)) return false;
     fx[i] = static_cast<std::int64_t>(std::lrint(v[i]->x * scale));
     fy[i] = static_cast<std::int64_t>(std::lrint(v[i]->y * scale));
   }

@@ -3,6 +3,7 @@
 #include "ref_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -174,6 +175,13 @@ void RefDevice::SetupPrimitives(const DrawRequest& request, UINT first, UINT las
       }
       continue;
     }
+    // A corner at infinity or not a number cannot be cut at a plane; such a
+    // triangle has no place on the screen.
+    bool finite = true;
+    for (const ClipVertex* c : v) {
+      for (float f : c->pos) finite = finite && std::isfinite(f);
+    }
+    if (!finite) continue;
     const int n = ClipTriangle(*v[0], *v[1], *v[2], vs_.guard, polygon);
     for (int i = 0; i < n; ++i) ToScreen(polygon[i], vs_, polyScreen[i]);
     for (int i = 1; i + 1 < n; ++i) {
