@@ -644,6 +644,53 @@ std::vector<ImageCase> Cases() {
          }
          return ::testing::AssertionSuccess();
        }});
+  // A floor of many triangles reaching behind the camera: cut at the near
+  // plane, its shared edges still meet without gaps or overlaps.
+  cases.push_back({"ClippedFloorCoversEachPixelOnce",
+                   24,
+                   24,
+                   D3DFMT_X8R8G8B8,
+                   [](IDirect3DDevice8* d) {
+                     Additive(d);
+                     d->SetRenderState(D3DRS_LIGHTING, FALSE);
+                     d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+                     D3DMATRIX proj = PerspectiveFovLH(3.14159265f / 2, 1, 1, 1000);
+                     d->SetTransform(D3DTS_PROJECTION, &proj);
+                     std::vector<ColorVertex> v;
+                     constexpr int n = 7;
+                     auto at = [](int i, int j) {
+                       // x from -60 to 60, z from -9 to 45, a little uneven.
+                       return ColorVertex{-60.0f + 120.0f * i / n + 0.37f * (j % 3), -1.0f,
+                                          -9.0f + 54.0f * j / n + 0.21f * (i % 2), 0xFF101010};
+                     };
+                     for (int j = 0; j < n; ++j) {
+                       for (int i = 0; i < n; ++i) {
+                         v.insert(v.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j),
+                                            at(i + 1, j + 1), at(i, j + 1)});
+                       }
+                     }
+                     Draw(d, kColorFvf, D3DPT_TRIANGLELIST, v, static_cast<UINT>(v.size() / 3));
+                   },
+                   {},
+                   {},
+                   0,
+                   false,
+                   [](const std::vector<std::uint32_t>& p) -> ::testing::AssertionResult {
+                     for (std::size_t i = 0; i < p.size(); ++i) {
+                       const std::uint32_t g = (p[i] >> 8) & 255;
+                       if (g != 0 && g != 0x10) {
+                         return ::testing::AssertionFailure()
+                                << "pixel " << i << " is " << std::hex << p[i];
+                       }
+                       // Everything below the floor's far edge is floor; the sky stays empty.
+                       const std::size_t row = i / 24;
+                       if (row >= 13 && g != 0x10)
+                         return ::testing::AssertionFailure() << "gap at " << i;
+                       if (row <= 11 && g != 0)
+                         return ::testing::AssertionFailure() << "sky at " << i;
+                     }
+                     return ::testing::AssertionSuccess();
+                   }});
   return cases;
 }
 
