@@ -192,6 +192,9 @@ TEST_F(DeviceTest, BuffersLockWithinBounds) {
   EXPECT_EQ(vb->Unlock(), D3DERR_INVALIDCALL);
 
   IDirect3DIndexBuffer8* ib = nullptr;
+  EXPECT_EQ(h.device->CreateIndexBuffer(0xFFFFFFF0u, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib),
+            D3DERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(ib, nullptr);
   EXPECT_EQ(h.device->CreateIndexBuffer(12, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &ib),
             D3DERR_INVALIDCALL);
   ASSERT_EQ(h.device->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
@@ -210,6 +213,10 @@ TEST_F(DeviceTest, BuffersLockWithinBounds) {
   EXPECT_EQ(h.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3DERR_INVALIDCALL);
   EXPECT_EQ(h.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 3, 2), D3DERR_INVALIDCALL);
   EXPECT_EQ(h.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 2), D3D_OK);
+  // A count whose vertex total wraps around 32 bits is refused, not shortened.
+  EXPECT_EQ(h.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 0x55555556),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(h.device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0x55555556), D3DERR_INVALIDCALL);
   EXPECT_EQ(h.device->EndScene(), D3D_OK);
   EXPECT_EQ(h.device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);  // no scene
   vb->Release();

@@ -34,8 +34,10 @@ void Rebind(T*& slot, T* object) {
   slot = object;
 }
 
-// Vertices a primitive list of `count` primitives reads; 0 for an unknown type.
-UINT VerticesFor(D3DPRIMITIVETYPE type, UINT count) {
+// Vertices a primitive list of `count` primitives reads; 0 for an unknown type
+// or a count beyond what the device draws in one call.
+UINT VerticesFor(D3DPRIMITIVETYPE type, UINT count, DWORD maxPrimitives) {
+  if (count == 0 || count > maxPrimitives) return 0;
   switch (type) {
     case D3DPT_POINTLIST:
       return count;
@@ -283,7 +285,7 @@ HRESULT DeviceCore::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
 }
 
 HRESULT DeviceCore::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-  const UINT used = VerticesFor(type, primitiveCount);
+  const UINT used = VerticesFor(type, primitiveCount, caps_.MaxPrimitiveCount);
   if (!inScene_ || used == 0 || !state_.stream || state_.fvf == 0) return D3DERR_INVALIDCALL;
   const VertexLayout layout = VertexLayout::Parse(state_.fvf);
   const UINT stride = state_.streamStride;
@@ -303,7 +305,7 @@ HRESULT DeviceCore::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT 
 
 HRESULT DeviceCore::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices,
                                          UINT startIndex, UINT primitiveCount) {
-  const UINT used = VerticesFor(type, primitiveCount);
+  const UINT used = VerticesFor(type, primitiveCount, caps_.MaxPrimitiveCount);
   if (!inScene_ || used == 0 || numVertices == 0 || !state_.stream || !state_.indices ||
       state_.fvf == 0) {
     return D3DERR_INVALIDCALL;

@@ -116,6 +116,8 @@ HRESULT Texture::UnlockRect(UINT level) {
 template <class Interface>
 HRESULT Buffer<Interface>::InitBytes(UINT length) {
   if (length == 0) return D3DERR_INVALIDCALL;
+  // Far more than any mesh needs; refused before the memory is touched.
+  if (length > (1u << 28)) return D3DERR_OUTOFVIDEOMEMORY;
   try {
     bytes_.assign(length, 0);
   } catch (const std::bad_alloc&) {
