@@ -227,6 +227,19 @@ TEST(Readers, AdobeCmykJpegBecomesRgb) {
   EXPECT_LE(worst, 6) << "worst channel difference";  // lossy coding of four channels
 }
 
+// The size checks against the file's length leave room for the best either
+// entropy coder can do on a flat picture.
+TEST(Readers, FlatJpegsAtTheCodersLimitsAreAccepted) {
+  for (const char* file : {"flat_huffman.jpg", "flat_arithmetic.jpg"}) {
+    Image image = Load(file);
+    ASSERT_EQ(image.width, 1024u) << file;
+    ASSERT_EQ(image.height, 1024u) << file;
+    Rgba first = PixelAt(image, 0, 0);
+    EXPECT_NEAR(first.r, 200, 1) << file;
+    EXPECT_EQ(PixelAt(image, 1023, 1023), first) << file;
+  }
+}
+
 TEST(Readers, JpegDecodesScaledButNeverBelowTheSizeAskedFor) {
   DecodeHints hints;
   hints.minWidth = 15;  // 2/8 gives 16x12, the smallest step at or above 15x10

@@ -22,9 +22,11 @@ namespace vx::d3dx {
 namespace {
 
 constexpr int kMaxScans = 1000;  // progressive files with endless scans only burn time
-// Even a flat picture needs a few bits per 8x8 block, so a header claiming
-// far more pixels than this per byte of file is not a picture worth decoding.
-constexpr std::uint64_t kMaxPixelsPerByte = 16384;
+// Huffman coding spends at least one bit on every 8x8 block's DC value (512
+// pixels a byte at best, progressive or not); arithmetic coding can squeeze a
+// flat picture much further. A header claiming more pixels than this is lying.
+constexpr std::uint64_t kMaxPixelsPerByteHuffman = 1024;
+constexpr std::uint64_t kMaxPixelsPerByteArithmetic = 65536;
 
 struct JpegErrors {
   jpeg_error_mgr pub;
@@ -62,8 +64,9 @@ bool StartDecode(jpeg_decompress_struct* cinfo, JpegErrors* errors, const std::u
   jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
   if (!ImageSizeAcceptable(cinfo->image_width, cinfo->image_height, *hints)) return false;
-  if (std::uint64_t{cinfo->image_width} * cinfo->image_height / kMaxPixelsPerByte > size)
-    return false;
+  std::uint64_t perByte =
+      cinfo->arith_code ? kMaxPixelsPerByteArithmetic : kMaxPixelsPerByteHuffman;
+  if (std::uint64_t{cinfo->image_width} * cinfo->image_height / perByte > size) return false;
   // Bounds the decoder's whole-picture buffers (progressive files) by the picture limit.
   cinfo->mem->max_memory_to_use = static_cast<long>(hints->maxPixels * 8 + (32 << 20));
   r->fileWidth = cinfo->image_width;
