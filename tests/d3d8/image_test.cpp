@@ -372,6 +372,9 @@ std::vector<ImageCase> Cases() {
       {{'.', kBlack}, {'a', 0xFF404040}, {'b', 0xFF808080}, {'c', 0xFFBFBFBF}, {'W', kWhite}}, 1));
   cases.push_back(
       Ramp("WrapAddressing", D3DTEXF_POINT, D3DTADDRESS_WRAP, 2, "..WW..WW", kPrimaries, 0));
+  cases.push_back(Ramp(
+      "LinearFilterWraps", D3DTEXF_LINEAR, D3DTADDRESS_WRAP, 1, "ba.abcWc",
+      {{'.', kBlack}, {'a', 0xFF404040}, {'b', 0xFF808080}, {'c', 0xFFBFBFBF}, {'W', kWhite}}, 1));
   cases.push_back(
       Ramp("MirrorAddressing", D3DTEXF_POINT, D3DTADDRESS_MIRROR, 2, "..WWWW..", kPrimaries, 0));
   cases.push_back(

@@ -105,10 +105,38 @@ inline std::uint32_t Filtered(const SamplerLevel& l, DWORD filter, float u, floa
                                                            : Bilinear<AU, AV>(l, u, v);
 }
 
+// Bilinear filtering with wrapping on both axes of a texture whose sides are
+// powers of two, the common case: coordinates in 24.8 fixed point, wrapped by
+// masks.
+void BilinearWrapPow2(const SamplerLevel& l, const float* u, const float* v, int n,
+                      std::uint32_t* out) {
+  const float sw = static_cast<float>(l.width) * 256.0f, sh = static_cast<float>(l.height) * 256.0f;
+  const int mw = l.width - 1, mh = l.height - 1;
+  for (int i = 0; i < n; ++i) {
+    // Reduced to [0, 1) first, so the fixed-point values stay small and positive
+    // after the half-texel shift (one period is added to keep them so).
+    const int x = static_cast<int>(Reduce<Address::Wrap>(u[i]) * sw) - 128 + (l.width << 8);
+    const int y = static_cast<int>(Reduce<Address::Wrap>(v[i]) * sh) - 128 + (l.height << 8);
+    const int x0 = (x >> 8) & mw, x1 = (x0 + 1) & mw;
+    const std::uint32_t* ra = l.texels + ((y >> 8) & mh) * l.width;
+    const std::uint32_t* rb = l.texels + (((y >> 8) + 1) & mh) * l.width;
+    const std::uint32_t wx = static_cast<std::uint32_t>(x & 255);
+    out[i] = Lerp(Lerp(ra[x0], ra[x1], wx), Lerp(rb[x0], rb[x1], wx),
+                  static_cast<std::uint32_t>(y & 255));
+  }
+}
+
+inline bool Pow2(int v) {
+  return v > 0 && (v & (v - 1)) == 0;
+}
+
 template <Address AU, Address AV>
 void SampleFixed(const SamplerState& s, const float* u, const float* v, int n, std::uint32_t* out) {
   const SamplerLevel& l = s.levels[s.firstLevel];
   if (s.magFilter == D3DTEXF_LINEAR || s.magFilter == D3DTEXF_ANISOTROPIC) {
+    if constexpr (AU == Address::Wrap && AV == Address::Wrap) {
+      if (Pow2(l.width) && Pow2(l.height)) return BilinearWrapPow2(l, u, v, n, out);
+    }
     for (int i = 0; i < n; ++i) out[i] = Bilinear<AU, AV>(l, u[i], v[i]);
   } else {
     for (int i = 0; i < n; ++i) out[i] = Point<AU, AV>(l, u[i], v[i]);
