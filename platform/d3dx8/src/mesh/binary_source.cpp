@@ -31,22 +31,6 @@ bool BinarySource::ReadU32(std::uint32_t* v) {
   return true;
 }
 
-int BinarySource::PeekToken() {
-  if (InList() || Remaining() < 2) return 0;
-  return p_[0] | (p_[1] << 8);
-}
-
-bool BinarySource::AcceptToken(std::uint16_t token) {
-  if (PeekToken() != token) return false;
-  p_ += 2;
-  return true;
-}
-
-void BinarySource::SkipSurplus() {
-  while (AcceptToken(kTokSemicolon) || AcceptToken(kTokComma)) {
-  }
-}
-
 bool BinarySource::StartList() {
   // Empty lists are legal and feed nothing: step over them.
   while (!InList()) {

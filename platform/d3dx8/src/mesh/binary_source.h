@@ -59,9 +59,16 @@ class BinarySource {
   bool AcceptCloseBrace() { return AcceptToken(kTokCloseBrace); }
   bool AtGuid() { return PeekToken() == kTokGuid; }
   bool AtToken(std::uint16_t token) { return PeekToken() == token; }
-  bool AcceptToken(std::uint16_t token);
+  bool AcceptToken(std::uint16_t token) {
+    if (PeekToken() != token) return false;
+    p_ += 2;
+    return true;
+  }
   // The next token, or 0 inside a list or at the end.
-  int PeekToken();
+  int PeekToken() {
+    if (InList() || Remaining() < 2) return 0;
+    return p_[0] | (p_[1] << 8);
+  }
 
   bool ReadName(std::string_view* name);
   bool ReadGuid(Guid* guid);
@@ -78,7 +85,10 @@ class BinarySource {
   }
   bool ItemSeparator() { return MemberEnd(); }
   bool EmptyArrayEnd() { return MemberEnd(); }
-  void SkipSurplus();
+  void SkipSurplus() {
+    while (AcceptToken(kTokSemicolon) || AcceptToken(kTokComma)) {
+    }
+  }
 
   bool ReadUIntArray(std::uint32_t* out, std::size_t n);
   // Lists carry no structure: structMembers only multiplies the count.

@@ -42,13 +42,8 @@ void TextSource::SkipSpace() {
   }
 }
 
-char TextSource::Peek() {
-  SkipSpace();
-  return p_ < end_ ? *p_ : '\0';
-}
-
 bool TextSource::AtEnd() {
-  SkipSpace();
+  if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
   return p_ >= end_;
 }
 
@@ -62,15 +57,9 @@ bool TextSource::AtObjectName() {
 }
 
 bool TextSource::AtKeyword(std::string_view word) {
-  SkipSpace();
+  if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
   if (Remaining() < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) return false;
   return Remaining() == word.size() || !IsNameChar(p_[word.size()]);
-}
-
-bool TextSource::Accept(char c) {
-  if (Peek() != c) return false;
-  ++p_;
-  return true;
 }
 
 bool TextSource::ItemSeparator() {
@@ -82,7 +71,7 @@ bool TextSource::ItemSeparator() {
 }
 
 bool TextSource::ReadName(std::string_view* name) {
-  SkipSpace();
+  if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
   const char* start = p_;
   while (p_ < end_ && IsNameChar(*p_)) ++p_;
   if (p_ == start) return false;
@@ -92,7 +81,7 @@ bool TextSource::ReadName(std::string_view* name) {
 
 bool TextSource::ReadGuid(Guid* guid) {
   if (!Accept('<')) return false;
-  SkipSpace();
+  if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
   // 8-4-4-4-12 hex digits; the first three groups are little-endian fields.
   static constexpr int kGroups[5] = {8, 4, 4, 4, 12};
   std::uint8_t digits[16];
@@ -121,7 +110,7 @@ bool TextSource::NumberEndsHere() const {
 }
 
 bool TextSource::ReadUInt(std::uint32_t* value) {
-  SkipSpace();
+  if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
   if (p_ < end_ && *p_ == '+') ++p_;
   const auto [ptr, ec] = std::from_chars(p_, end_, *value);
   if (ec != std::errc()) return false;
@@ -130,7 +119,7 @@ bool TextSource::ReadUInt(std::uint32_t* value) {
 }
 
 bool TextSource::ReadInt(std::int32_t* value) {
-  SkipSpace();
+  if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
   if (p_ < end_ && *p_ == '+') ++p_;
   const auto [ptr, ec] = std::from_chars(p_, end_, *value);
   if (ec != std::errc()) return false;
@@ -139,7 +128,7 @@ bool TextSource::ReadInt(std::int32_t* value) {
 }
 
 bool TextSource::ReadDouble(double* value) {
-  SkipSpace();
+  if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
   const char* start = p_;
   if (p_ < end_ && *p_ == '+') ++p_;
   const bool negative = p_ < end_ && *p_ == '-';
@@ -224,7 +213,7 @@ bool TextSource::SkipObjectBody(int depth) {
     const bool comment =
         (c == '#' && !IsNameChar(previous)) || (c == '/' && p_ + 1 < end_ && p_[1] == '/');
     if (comment) {
-      SkipSpace();
+      if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
       previous = ' ';
       continue;
     }

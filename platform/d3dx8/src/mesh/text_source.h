@@ -27,7 +27,11 @@ class TextSource {
   bool AtGuid() { return Peek() == '<'; }
   // True when the next word is exactly this keyword (not consumed).
   bool AtKeyword(std::string_view word);
-  bool Accept(char c);
+  bool Accept(char c) {
+    if (Peek() != c) return false;
+    ++p_;
+    return true;
+  }
 
   bool ReadName(std::string_view* name);
   bool ReadGuid(Guid* guid);
@@ -64,7 +68,13 @@ class TextSource {
   static constexpr std::size_t kMinBytesPerValue = 1;
 
  private:
-  char Peek();
+  // Blanks and comments are skipped only where one may start.
+  char Peek() {
+    if (p_ < end_ && !MayStartSpace(*p_)) return *p_;
+    SkipSpace();
+    return p_ < end_ ? *p_ : '\0';
+  }
+  static bool MayStartSpace(char c) { return c <= ' ' || c == '#' || c == '/'; }
   void SkipSpace();
   bool NumberEndsHere() const;
 
