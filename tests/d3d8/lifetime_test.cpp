@@ -182,3 +182,44 @@ TEST_F(LostDevice, ResetRestoresDefaultStateAndDropsBindings) {
 
 }  // namespace
 }  // namespace vx::d3d8test
+
+namespace vx::d3d8test {
+namespace {
+
+TEST(ResetMode, WindowedToFullScreenAndBack) {
+  testsupport::DeviceHarness h;
+  testsupport::DeviceSpec spec;
+  spec.width = 640;
+  spec.height = 480;
+  ASSERT_EQ(h.Open(spec), D3D_OK);
+  const auto native = win32::NativeWindowOf(h.window);
+  ASSERT_FALSE(backend::Headless().Window(native)->fullscreen);
+
+  D3DPRESENT_PARAMETERS p = h.params;
+  p.Windowed = FALSE;
+  ASSERT_EQ(h.device->Reset(&p), D3D_OK);
+  const auto* w = backend::Headless().Window(native);
+  EXPECT_TRUE(w->fullscreen);
+  EXPECT_EQ(w->fullscreenMode.width, 640u);
+  EXPECT_EQ(w->fullscreenMode.format, static_cast<std::uint32_t>(D3DFMT_X8R8G8B8));
+  D3DDISPLAYMODE mode{};
+  ASSERT_EQ(h.device->GetDisplayMode(&mode), D3D_OK);
+  EXPECT_EQ(mode.Width, 640u);
+  EXPECT_EQ(h.device->TestCooperativeLevel(), D3D_OK);  // the device took the foreground
+
+  p.Windowed = TRUE;
+  p.BackBufferWidth = p.BackBufferHeight = 0;  // the client area decides
+  ASSERT_EQ(h.device->Reset(&p), D3D_OK);
+  EXPECT_FALSE(backend::Headless().Window(native)->fullscreen);
+  IDirect3DSurface8* back = nullptr;
+  ASSERT_EQ(h.device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  D3DSURFACE_DESC desc{};
+  back->GetDesc(&desc);
+  RECT client{};
+  GetClientRect(h.window, &client);
+  EXPECT_EQ(desc.Width, static_cast<UINT>(client.right - client.left));
+  back->Release();
+}
+
+}  // namespace
+}  // namespace vx::d3d8test
