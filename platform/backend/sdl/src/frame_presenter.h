@@ -1,0 +1,35 @@
+// Puts finished X8R8G8B8 frames on one SDL window, paced to the display.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace vx::backend::sdl {
+
+class FramePresenter {
+ public:
+  explicit FramePresenter(SDL_Window* window);
+  ~FramePresenter();
+  FramePresenter(const FramePresenter&) = delete;
+  FramePresenter& operator=(const FramePresenter&) = delete;
+
+  // False when the frame is unusable or SDL cannot show it.
+  bool Present(const void* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
+               bool waitForRefresh);
+
+ private:
+  bool EnsureRenderer(bool vsync);
+  bool EnsureTexture(std::uint32_t width, std::uint32_t height);
+  void PaceToRefresh();
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_ = nullptr;
+  bool vsync_ = false;
+  SDL_Texture* texture_ = nullptr;
+  std::uint32_t textureWidth_ = 0;
+  std::uint32_t textureHeight_ = 0;
+  std::int64_t lastPresentNs_ = 0;  // monotonic; 0 before the first paced frame
+};
+
+}  // namespace vx::backend::sdl

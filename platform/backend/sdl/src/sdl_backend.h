@@ -1,0 +1,72 @@
+// The Backend on SDL2: owns SDL's video for its lifetime and the SDL windows
+// it made; a NativeWindow is the SDL window id.
+#pragma once
+
+#include <SDL.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "backend/backend.h"
+#include "frame_presenter.h"
+
+namespace vx::backend::sdl {
+
+class SdlBackend final : public Backend {
+ public:
+  SdlBackend();  // SDL's video must be up; the destructor takes it down
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  const char* Name() const override { return "sdl"; }
+  std::vector<DisplayInfo> Displays() override;
+
+  NativeWindow CreateNativeWindow(const WindowDesc& desc) override;
+  void DestroyNativeWindow(NativeWindow window) override;
+  void SetWindowVisible(NativeWindow window, bool visible) override;
+  void SetWindowBounds(NativeWindow window, int x, int y, int width, int height) override;
+  void SetWindowTitle(NativeWindow window, const std::string& title) override;
+  bool SetWindowFullscreen(NativeWindow window, bool fullscreen, int display,
+                           const DisplayMode& mode) override;
+  void RaiseAndFocus(NativeWindow window) override;
+
+  bool PollEvent(Event& event) override;
+  bool WaitEvent(Event& event, int timeoutMs) override;
+  void PointerPosition(int& x, int& y) override;
+
+  void SetSystemCursorVisible(NativeWindow window, bool visible) override;
+  void SetColorCursor(NativeWindow window, const std::uint32_t* argb, int width, int height,
+                      int hotX, int hotY) override;
+  void SetColorCursorVisible(NativeWindow window, bool visible) override;
+
+  int ShowMessageBox(const std::string& text, const std::string& caption,
+                     std::uint32_t style) override;
+
+  void PresentFrame(NativeWindow window, const void* pixels, std::uint32_t width,
+                    std::uint32_t height, std::uint32_t pitch, bool waitForRefresh) override;
+
+ private:
+  struct WindowState {
+    SDL_Window* window = nullptr;
+    std::unique_ptr<FramePresenter> presenter;
+    bool systemCursorVisible = true;
+    bool colorCursorVisible = false;
+    SDL_Cursor* colorCursor = nullptr;
+    bool fullscreen = false;
+    SDL_Rect windowedBounds{};  // restored when full screen ends
+  };
+
+  WindowState* Find(NativeWindow window);
+  void ApplyCursor(const WindowState& state);
+  void DropColorCursor(WindowState& state);
+  // Takes one SDL event off the queue into pending_; false when none waited.
+  bool Pump(int timeoutMs, bool wait);
+  void Observe(const SDL_Event& sdlEvent);
+
+  std::map<NativeWindow, WindowState> windows_;
+  std::deque<Event> pending_;
+};
+
+}  // namespace vx::backend::sdl
