@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "backend/sdl_key_map.h"
+#include "key_map.h"
 
 namespace vx::backend::sdl {
 namespace {

@@ -14,6 +14,10 @@ class FramePresenter {
   FramePresenter(const FramePresenter&) = delete;
   FramePresenter& operator=(const FramePresenter&) = delete;
 
+  // Makes the renderer ahead of the first frame; false if SDL cannot (the
+  // first frame tries again).
+  bool Prepare() { return EnsureRenderer(true); }
+
   // False when the frame is unusable or SDL cannot show it.
   bool Present(const void* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
                bool waitForRefresh);

@@ -1,8 +1,8 @@
 // Virtual-key codes for SDL keys: letters and digits by their character, the
 // rest from a table.
-#include <SDL.h>
+#include "key_map.h"
 
-#include "backend/sdl_key_map.h"
+#include <SDL.h>
 
 namespace vx::backend::sdl {
 namespace {

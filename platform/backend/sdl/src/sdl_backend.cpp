@@ -73,6 +73,9 @@ NativeWindow SdlBackend::CreateNativeWindow(const WindowDesc& desc) {
   WindowState& state = windows_[id];
   state.window = window;
   state.presenter = std::make_unique<FramePresenter>(window);
+  // A renderer may remake the native window when it is created, at the
+  // position SDL last asked for: so it is made now, before anyone moves it.
+  state.presenter->Prepare();
   return id;
 }
 

@@ -1,0 +1,50 @@
+// The SDL message box is modal, shows the caption as its title, and takes
+// Enter for the default (first) button and Escape for Cancel or No.
+#include <thread>
+
+#include "sdl_fixture.h"
+
+namespace vx::test {
+namespace {
+
+struct BoxCase {
+  std::uint32_t style;
+  const char* key;
+  int answer;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+  *os << "style 0x" << std::hex << c.style << " key " << c.key;
+}
+
+class SdlMessageBox : public SdlDisplayTest, public testing::WithParamInterface<BoxCase> {};
+
+TEST_P(SdlMessageBox, KeysAnswerTheBox) {
+  const BoxCase& c = GetParam();
+  const std::string caption = "vx box " + std::to_string(c.style) + c.key;
+  // The answer comes from another process once the box is on the screen,
+  // again while the box stays (a key sent before it was ready is lost).
+  std::thread answerer([&] {
+    XServer x;
+    unsigned long box = 0;
+    if (!Eventually([&] { return (box = x.FindWindow(caption)) != 0; }, 30000)) return;
+    Eventually(
+        [&] {
+          Xdotool("windowfocus --sync " + std::to_string(box) + " key " + c.key);
+          return x.FindWindow(caption) == 0;
+        },
+        30000);
+  });
+  EXPECT_EQ(Backend().ShowMessageBox("Answer me", caption, c.style), c.answer);
+  answerer.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SdlMessageBox,
+                         testing::Values(BoxCase{0x0, "Return", 1}, BoxCase{0x0, "Escape", 1},
+                                         BoxCase{0x1 | 0x10, "Return", 1},
+                                         BoxCase{0x1 | 0x10, "Escape", 2},
+                                         BoxCase{0x4 | 0x20, "Return", 6},
+                                         BoxCase{0x4 | 0x30, "Escape", 7}));
+
+}  // namespace
+}  // namespace vx::test
