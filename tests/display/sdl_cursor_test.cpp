@@ -1,6 +1,6 @@
 // The cursor over an SDL window as the X server shows it: the colour cursor
 // with its pixels and hot spot, nothing when both cursors are hidden, and the
-// system arrow back again.
+// system cursor back again in its shapes.
 #include "sdl_fixture.h"
 
 namespace vx::test {
@@ -48,6 +48,19 @@ TEST_F(SdlDisplayTest, CursorsOverTheWindow) {
     cursor = x_.CurrentCursor();
     return cursor && !Blank(*cursor) && cursor->width != 12;
   })) << "the system arrow did not come back";
+
+  // Another shape of the system cursor is another image.
+  const XServer::Cursor arrow = *cursor;
+  Backend().SetSystemCursorShape(window, backend::SystemCursorShape::SizeAll);
+  EXPECT_TRUE(Eventually([&] {
+    cursor = x_.CurrentCursor();
+    return cursor && !Blank(*cursor) && cursor->argb != arrow.argb;
+  })) << "the move cursor did not appear";
+  Backend().SetSystemCursorShape(window, backend::SystemCursorShape::Arrow);
+  EXPECT_TRUE(Eventually([&] {
+    cursor = x_.CurrentCursor();
+    return cursor && cursor->argb == arrow.argb;
+  }));
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ SdlBackend::~SdlBackend() {
     SDL_DestroyWindow(state.window);
   }
   windows_.clear();
+  if (sizeAllCursor_ != nullptr) {
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    SDL_FreeCursor(sizeAllCursor_);
+  }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
@@ -173,6 +177,16 @@ void SdlBackend::RaiseAndFocus(NativeWindow window) {
   }
 }
 
+void SdlBackend::SetWindowMinimized(NativeWindow window, bool minimized) {
+  if (WindowState* state = Find(window)) {
+    if (minimized) {
+      SDL_MinimizeWindow(state->window);
+    } else {
+      SDL_RestoreWindow(state->window);
+    }
+  }
+}
+
 void SdlBackend::Observe(const SDL_Event& sdlEvent) {
   // SDL has one cursor for all its windows: take the state of the window the
   // pointer enters.
@@ -237,7 +251,14 @@ void SdlBackend::ApplyCursor(const WindowState& state) {
     SDL_SetCursor(state.colorCursor);
     SDL_ShowCursor(SDL_ENABLE);
   } else if (state.systemCursorVisible) {
-    SDL_SetCursor(SDL_GetDefaultCursor());
+    SDL_Cursor* cursor = SDL_GetDefaultCursor();
+    if (state.systemCursorShape == SystemCursorShape::SizeAll) {
+      if (sizeAllCursor_ == nullptr) {
+        sizeAllCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL);
+      }
+      if (sizeAllCursor_ != nullptr) cursor = sizeAllCursor_;
+    }
+    SDL_SetCursor(cursor);
     SDL_ShowCursor(SDL_ENABLE);
   } else {
     SDL_ShowCursor(SDL_DISABLE);
@@ -254,6 +275,13 @@ void SdlBackend::DropColorCursor(WindowState& state) {
 void SdlBackend::SetSystemCursorVisible(NativeWindow window, bool visible) {
   if (WindowState* state = Find(window)) {
     state->systemCursorVisible = visible;
+    ApplyCursor(*state);
+  }
+}
+
+void SdlBackend::SetSystemCursorShape(NativeWindow window, SystemCursorShape shape) {
+  if (WindowState* state = Find(window)) {
+    state->systemCursorShape = shape;
     ApplyCursor(*state);
   }
 }

@@ -31,12 +31,14 @@ class SdlBackend final : public Backend {
   bool SetWindowFullscreen(NativeWindow window, bool fullscreen, int display,
                            const DisplayMode& mode) override;
   void RaiseAndFocus(NativeWindow window) override;
+  void SetWindowMinimized(NativeWindow window, bool minimized) override;
 
   bool PollEvent(Event& event) override;
   bool WaitEvent(Event& event, int timeoutMs) override;
   void PointerPosition(int& x, int& y) override;
 
   void SetSystemCursorVisible(NativeWindow window, bool visible) override;
+  void SetSystemCursorShape(NativeWindow window, SystemCursorShape shape) override;
   void SetColorCursor(NativeWindow window, const std::uint32_t* argb, int width, int height,
                       int hotX, int hotY) override;
   void SetColorCursorVisible(NativeWindow window, bool visible) override;
@@ -52,6 +54,7 @@ class SdlBackend final : public Backend {
     SDL_Window* window = nullptr;
     std::unique_ptr<FramePresenter> presenter;
     bool systemCursorVisible = true;
+    SystemCursorShape systemCursorShape = SystemCursorShape::Arrow;
     bool colorCursorVisible = false;
     SDL_Cursor* colorCursor = nullptr;
     bool fullscreen = false;
@@ -66,6 +69,7 @@ class SdlBackend final : public Backend {
   void Observe(const SDL_Event& sdlEvent);
 
   std::map<NativeWindow, WindowState> windows_;
+  SDL_Cursor* sizeAllCursor_ = nullptr;  // made when first asked for
   std::deque<Event> pending_;
 };
 
