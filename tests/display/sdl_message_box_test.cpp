@@ -1,6 +1,6 @@
 // The SDL message box is modal, shows the caption as its title, and takes
 // Enter for the default (first) button and Escape for Cancel or No.
-#include <thread>
+#include <cstdlib>
 
 #include "sdl_fixture.h"
 
@@ -22,21 +22,22 @@ class SdlMessageBox : public SdlDisplayTest, public testing::WithParamInterface<
 TEST_P(SdlMessageBox, KeysAnswerTheBox) {
   const BoxCase& c = GetParam();
   const std::string caption = "vx box " + std::to_string(c.style) + c.key;
-  // The answer comes from another process once the box is on the screen,
-  // again while the box stays (a key sent before it was ready is lost).
-  std::thread answerer([&] {
-    XServer x;
-    unsigned long box = 0;
-    if (!Eventually([&] { return (box = x.FindWindow(caption)) != 0; }, 30000)) return;
-    Eventually(
-        [&] {
-          Xdotool("windowfocus --sync " + std::to_string(box) + " key " + c.key);
-          return x.FindWindow(caption) == 0;
-        },
-        30000);
-  });
+  // The answer comes from another process once the box is on the screen, and
+  // again while the box stays (a key sent before it was ready is lost). Not a
+  // thread of ours: SDL shows the box from a forked child, which must not
+  // inherit a lock that a thread of ours holds.
+  const std::string answerer =
+      "for i in $(seq 300); do"
+      "  box=$(xwininfo -root -tree | grep -F '\"" +
+      caption +
+      "\"' | awk '{print $1}');"
+      "  if [ -n \"$box\" ]; then timeout 10 xdotool key --window \"$box\" " +
+      c.key +
+      ";"
+      "  seen=1; elif [ -n \"$seen\" ]; then exit 0; fi; sleep 0.1;"
+      " done";
+  ASSERT_EQ(std::system(("(" + answerer + ") >/dev/null 2>&1 &").c_str()), 0);
   EXPECT_EQ(Backend().ShowMessageBox("Answer me", caption, c.style), c.answer);
-  answerer.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SdlMessageBox,

@@ -151,7 +151,8 @@ bool XServer::SendCloseRequest(unsigned long window) {
 }
 
 int Xdotool(const std::string& arguments) {
-  const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+  // A time limit, so that a wait inside xdotool cannot hang a test.
+  const std::string command = "timeout 20 xdotool " + arguments + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
