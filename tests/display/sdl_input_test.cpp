@@ -106,6 +106,15 @@ TEST_F(SdlInput, AltHeldMakesSystemKeysAndHeldKeysRepeat) {
   EXPECT_EQ(held.back().type, EventType::KeyUp);
 }
 
+TEST_F(SdlInput, TypedTextArrivesAsCharacters) {
+  FocusedWindow("vx text");
+  ASSERT_EQ(Xdotool("type --delay 20 'Ok 7'"), 0);
+  const std::vector<Event> chars = Collect({EventType::Char}, 4);
+  std::u32string text;
+  for (const Event& e : chars) text += static_cast<char32_t>(e.character);
+  EXPECT_EQ(text, U"Ok 7");
+}
+
 TEST_F(SdlInput, ButtonsAndMotionCarryClientCoordinatesAndThePointerIsOnTheDesktop) {
   const NativeWindow window = FocusedWindow("vx mouse");
   ASSERT_EQ(Xdotool("mousemove 170 160"), 0);
