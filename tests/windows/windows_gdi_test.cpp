@@ -86,7 +86,7 @@ TEST_F(Gdi, SizeAllCursorIsCentredAndSymmetric) {
   EXPECT_FALSE(opaque(2, 2));
   for (int d = 0; d < 10; ++d) {
     EXPECT_EQ(opaque(16 + d, 16), opaque(16 - d, 16)) << d;
-    EXPECT_EQ(opaque(16, 16 + d), opaque(16 - d + d, 16 - d)) << d;
+    EXPECT_EQ(opaque(16, 16 + d), opaque(16, 16 - d)) << d;
   }
   DeleteObject(info.hbmMask);
 }

@@ -127,7 +127,8 @@ TEST_F(Queue, HookThatFeedsNothingCannotHangTheWait) {
 TEST_F(Queue, HookThatFeedsOnlyMessagelessEventsCannotHangTheWait) {
   HWND window = CreateTestWindow(WS_POPUP | WS_VISIBLE);
   DispatchWaiting();
-  backend::Headless().SetIdleHook([&](bool) {
+  backend::Headless().SetIdleHook([&](bool waiting) {
+    if (!waiting) return true;
     backend::Event e;  // gaining a focus it has: no message at all
     e.type = backend::EventType::FocusGained;
     e.window = backend::Headless().Windows().front();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 
 #include "d3dx8/errors.h"
@@ -44,7 +45,7 @@ class Merger {
       if (n.isReference) continue;
       if (n.kind == Kind::Material && !n.name.empty() && node != 0)
         namedMaterials_.emplace(n.name, c);
-      if (n.kind == Kind::Material && n.hasGuid) guidMaterials_.push_back(c);
+      if (n.kind == Kind::Material && n.hasGuid) guidMaterials_.emplace(n.guid.bytes, c);
       IndexNamedMaterials(c);
     }
   }
@@ -86,9 +87,8 @@ class Merger {
       const auto it = namedMaterials_.find(n.name);
       return it == namedMaterials_.end() ? -2 : it->second;
     }
-    for (int m : guidMaterials_)
-      if (tree_.nodes[m].guid == n.guid) return m;
-    return -2;
+    const auto it = guidMaterials_.find(n.guid.bytes);
+    return it == guidMaterials_.end() ? -2 : it->second;
   }
 
   HRESULT AddMeshNode(int node, const D3DXMATRIX& matrix) {
@@ -151,7 +151,7 @@ class Merger {
   const Tree& tree_;
   BuiltMesh* out_;
   std::unordered_map<std::string_view, int> namedMaterials_;
-  std::vector<int> guidMaterials_;
+  std::map<std::array<std::uint8_t, 16>, int> guidMaterials_;  // the first of each GUID
   int defaultMaterial_ = -1;
 };
 

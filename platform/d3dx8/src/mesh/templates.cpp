@@ -108,8 +108,9 @@ const TemplateTable& TemplateTable::Standard() {
 }
 
 int TemplateTable::Find(std::string_view name) const {
-  for (int i = static_cast<int>(own_.size()) - 1; i >= 0; --i)
-    if (own_[i].name == name) return base() + i;
+  // Heterogeneous lookup needs C++20 transparent hashing; a key copy is cheap here.
+  const auto it = latest_.find(std::string(name));
+  if (it != latest_.end()) return base() + it->second;
   if (standard_) return standard_->Find(name);
   return -1;
 }
@@ -132,7 +133,7 @@ bool TemplateTable::SameShape(int a, const TemplateTable& other, int b, int dept
 }
 
 bool TemplateTable::Add(Template t) {
-  if (t.members.size() > kMaxMembers) return false;
+  if (t.members.size() > kMaxMembers || t.allowedNames.size() > kMaxAllowedNames) return false;
   std::uint64_t minValues = 0;
   for (const Member& m : t.members) {
     const std::uint32_t one = m.type == Prim::Struct ? At(m.structIndex).minValues : 1;
@@ -147,6 +148,7 @@ bool TemplateTable::Add(Template t) {
     if (m.type != Prim::Float || !m.dims.empty()) t.floatRun = 0;
   t.kind = LoaderKind(t.name);
   own_.push_back(std::move(t));
+  latest_[own_.back().name] = static_cast<int>(own_.size()) - 1;
   if (standard_ && own_.back().kind != Kind::Other) {
     const int mine = Count() - 1;
     const int reference = standard_->Find(own_.back().name);

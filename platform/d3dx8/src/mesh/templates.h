@@ -2,7 +2,9 @@
 // without declaring them, followed by the file's own declarations.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "xfile_types.h"
@@ -11,6 +13,8 @@ namespace vx::xfile {
 
 // Members one template may have; more is refused as hostile.
 constexpr std::size_t kMaxMembers = 64;
+// Template names a restriction may list.
+constexpr std::size_t kMaxAllowedNames = 64;
 
 class TemplateTable {
  public:
@@ -38,6 +42,7 @@ class TemplateTable {
 
   const TemplateTable* standard_;
   std::vector<Template> own_;
+  std::unordered_map<std::string, int> latest_;  // name -> index into own_
 };
 
 }  // namespace vx::xfile

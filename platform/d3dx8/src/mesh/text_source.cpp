@@ -127,8 +127,53 @@ bool TextSource::ReadInt(std::int32_t* value) {
   return NumberEndsHere();
 }
 
+// Plain decimals ("-12.345", "1e-3") with at most 19 significant digits and a
+// power of ten below 10^23 are exact in a double product or quotient, so the
+// result is the correctly rounded value from_chars would give, only faster.
+bool TextSource::ReadSimpleDecimal(double* value) {
+  static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* q = p_;
+  const bool negative = q < end_ && *q == '-';
+  if (negative) ++q;
+  std::uint64_t mantissa = 0;
+  int digits = 0, scale = 0;
+  const char* first = q;
+  while (q < end_ && *q >= '0' && *q <= '9') {
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q++ - '0');
+    ++digits;
+  }
+  if (q < end_ && *q == '.') {
+    ++q;
+    while (q < end_ && *q >= '0' && *q <= '9') {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q++ - '0');
+      ++digits;
+      --scale;
+    }
+  }
+  if (q == first || digits == 0 || digits > 19 || (mantissa >> 53) != 0) return false;
+  if (q < end_ && (*q == 'e' || *q == 'E')) {
+    ++q;
+    const bool minus = q < end_ && *q == '-';
+    if (q < end_ && (*q == '-' || *q == '+')) ++q;
+    int e = 0, n = 0;
+    while (q < end_ && *q >= '0' && *q <= '9' && n < 4) e = e * 10 + (*q++ - '0'), ++n;
+    if (n == 0 || n == 4) return false;
+    scale += minus ? -e : e;
+  }
+  if (q < end_ && (IsNameChar(*q) || *q == '#' || *q == '+')) return false;
+  if (scale < -22 || scale > 22) return false;
+  double v = static_cast<double>(mantissa);
+  v = scale < 0 ? v / kPowers[-scale] : v * kPowers[scale];
+  *value = negative ? -v : v;
+  p_ = q;
+  return true;
+}
+
 bool TextSource::ReadDouble(double* value) {
   if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
+  if (ReadSimpleDecimal(value)) return true;
   const char* start = p_;
   if (p_ < end_ && *p_ == '+') ++p_;
   const bool negative = p_ < end_ && *p_ == '-';

@@ -77,6 +77,7 @@ class TextSource {
   static bool MayStartSpace(char c) { return c <= ' ' || c == '#' || c == '/'; }
   void SkipSpace();
   bool NumberEndsHere() const;
+  bool ReadSimpleDecimal(double* value);
 
   const char* p_;
   const char* end_;
