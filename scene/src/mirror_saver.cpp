@@ -29,6 +29,11 @@ CMirrorSaver::CMirrorSaver() {
   pictureTexture = nullptr;
 }
 
+CMirrorSaver::~CMirrorSaver() {
+  delete mirrorMesh;
+  if (pictureTexture) pictureTexture->Release();
+}
+
 HRESULT CMirrorSaver::SetupScene() {
   SetClassLongA(window, GCL_HCURSOR,
                 static_cast<LONG>(reinterpret_cast<LONG_PTR>(LoadCursorA(nullptr, IDC_SIZEALL))));

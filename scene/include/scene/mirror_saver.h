@@ -10,6 +10,9 @@
 class CMirrorSaver : public CRenderApp {
  public:
   CMirrorSaver();
+  // Frees what TeardownScene did not get to: in the modes that never start
+  // the saver, or after a failed start, the mesh model is still there.
+  ~CMirrorSaver();
 
   HRESULT SetupScene() override;
   HRESULT CreateDeviceResources() override;
