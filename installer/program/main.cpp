@@ -1,5 +1,8 @@
 // saverinstall's entry: registers its resources (the icon and the carried
-// program as "DATA" 11) and runs the installer.
+// program as "DATA" 11), takes the desktop's message boxes (or the terminal's
+// where no display can be reached) and runs the installer.
+#include <backend/no_display.h>
+#include <backend/sdl.h>
 #include <installer/installer.h>
 #include <win32/resources.h>
 
@@ -19,5 +22,6 @@ int main() {
   static const vx::win32::IconResource icons[] = {InstallIcon()};
   static const vx::win32::ResourceTable table{icons, {}, {}, {}, data};
   vx::win32::RegisterResources(instance, &table);
+  if (!vx::backend::sdl::Activate()) vx::backend::SetCurrent(&vx::backend::NoDisplay());
   return RunInstaller(instance);
 }
