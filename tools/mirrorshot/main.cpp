@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
     std::printf("size: %dx%d\nthreads: %u\nframes: %d\nms_per_frame: %.3f\nfps: %.1f\n",
                 options.width, options.height, vx::d3d8::RefWorkerCount(), options.benchFrames,
                 median, median > 0 ? 1000.0 / median : 0.0);
+    std::fflush(stdout);  // the start-up benchmark times the first frame by this line
   } else {
     AdvanceSeconds(options.time);
     if (FAILED(app.RenderOneFrame())) {
