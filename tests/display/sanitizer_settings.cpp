@@ -1,12 +1,6 @@
 // What the display tests need under the leak checker of the sanitizer build.
 #include <cstdlib>
 
-// D-Bus, which SDL starts with its video, keeps the read buffer of a session
-// bus connection it gave up on; not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 // The OpenGL driver leaks inside a library it unloads again, where no

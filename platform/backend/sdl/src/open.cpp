@@ -6,6 +6,13 @@
 #include "backend/sdl.h"
 #include "sdl_backend.h"
 
+// For the leak checker of sanitizer builds, in every program that opens SDL:
+// D-Bus, which SDL starts with its video, keeps the read buffer of a session
+// bus connection it gave up on; not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 namespace vx::backend::sdl {
 namespace {
 
