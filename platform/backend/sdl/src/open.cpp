@@ -8,9 +8,12 @@
 
 // For the leak checker of sanitizer builds, in every program that opens SDL:
 // D-Bus, which SDL starts with its video, keeps the read buffer of a session
-// bus connection it gave up on; not ours to free.
+// bus connection it gave up on; not ours to free. A clean run prints nothing.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libdbus-1.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
 }
 
 namespace vx::backend::sdl {
@@ -33,6 +36,13 @@ std::unique_ptr<Backend> Open() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // A click that focuses a window is still a click.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+#if defined(__SANITIZE_ADDRESS__)
+  // The OpenGL driver leaks inside a library it unloads again, where no
+  // suppression can name it: sanitizer builds present through SDL's software
+  // renderer on an unaccelerated window surface (the environment still rules).
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   if (SDL_GetNumVideoDisplays() < 1) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
