@@ -15,3 +15,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   scripts/with-display.sh ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The fuzz targets (clang only): replay every seed corpus and every input that
+# ever crashed a target, once, under both sanitizers.
+if command -v clang++ >/dev/null; then
+  VX_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh replay
+fi
