@@ -1,7 +1,9 @@
 // Bounded reads, atomic writes, lock files and damaged-file copies.
 #include "file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 namespace vx::win32 {
@@ -22,6 +25,48 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+// Sets errno and reports true when an injected fault stops `step`.
+bool Faulted(testing::WriteStep step) {
+  int error = WriteStepFault(step);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
+
+bool WriteTemporary(int fd, std::string_view bytes) {
+  if (int error = WriteStepFault(testing::WriteStep::Write)) {
+    // A disk that fills up takes part of the data first.
+    WriteAll(fd, bytes.substr(0, bytes.size() / 2));
+    errno = error;
+    return false;
+  }
+  return WriteAll(fd, bytes);
+}
+
+// Removes "NAME.tmp-PID-N" files beside `path` whose writer no longer runs:
+// what a kill between the steps of an earlier write left behind.
+void SweepDeadTemporaries(const std::string& path) {
+  std::string folder = FolderOf(path);
+  std::string prefix = path.substr(folder.empty() ? 0 : folder.size() + (folder == "/" ? 0 : 1));
+  prefix += ".tmp-";
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+    std::string rest(name.substr(prefix.size()));
+    char* end = nullptr;
+    long pid = std::strtol(rest.c_str(), &end, 10);
+    if (pid <= 0 || end == rest.c_str() || *end != '-' || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::string stale = folder.empty()  ? std::string(name)
+                        : folder == "/" ? "/" + std::string(name)
+                                        : folder + "/" + std::string(name);
+    ::unlink(stale.c_str());
+  }
+  ::closedir(dir);
 }
 
 bool SyncFolder(const std::string& path) {
@@ -92,19 +137,27 @@ ReadStatus ReadWholeFile(const std::string& path, std::size_t limit, std::string
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
+  using testing::WriteStep;
+  SweepDeadTemporaries(path);
   std::string temp =
       path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter.fetch_add(1));
+  if (Faulted(WriteStep::CreateTemporary)) return false;
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
-  bool ok = ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 && WriteAll(fd, bytes) &&
-            ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 && WriteTemporary(fd, bytes) &&
+            !Faulted(WriteStep::Flush) && ::fsync(fd) == 0;
+  ok = !Faulted(WriteStep::Close) && ok;
   ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (ok) ok = !Faulted(WriteStep::Rename) && ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
+    int error = errno;
     ::unlink(temp.c_str());
+    errno = error;
     return false;
   }
-  SyncFolder(path);
+  // The target is replaced already; a folder that cannot be flushed only
+  // makes the change less durable, so the write still counts as done.
+  if (!Faulted(WriteStep::FlushFolder)) SyncFolder(path);
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "win32/write_faults.h"
+
 namespace vx::win32 {
 
 enum class ReadStatus { Ok, Missing, Unreadable, TooLarge };
@@ -16,8 +18,13 @@ ReadStatus ReadWholeFile(const std::string& path, std::size_t limit, std::string
 
 // Writes a temporary file beside `path`, flushes it to disk, renames it over
 // `path` and flushes the folder, so readers see the old or the new file whole.
-// The new file gets `mode` exactly.
+// The new file gets `mode` exactly. On failure the target is untouched and the
+// temporary is gone; temporaries of earlier writers that died half way are
+// swept away by the next write.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0600);
+
+// The errno an injected fault gives `step`, or 0 (see win32/write_faults.h).
+int WriteStepFault(testing::WriteStep step);
 
 // Creates `folder` and its parents (mode 0700 for new ones).
 bool MakeFolders(const std::string& folder);

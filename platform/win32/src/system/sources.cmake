@@ -16,4 +16,5 @@ set(VX_PART_SOURCES
     testing.cpp
     text.cpp
     version.cpp
-    windows_directory.cpp)
+    windows_directory.cpp
+    write_faults.cpp)
