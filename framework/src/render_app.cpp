@@ -153,7 +153,12 @@ HRESULT CRenderApp::Start(HINSTANCE instance) {
   presentParams.BackBufferWidth = desktop.Width;
   presentParams.BackBufferHeight = desktop.Height;
   presentParams.BackBufferFormat = desktop.Format;
-  if (FAILED(ResetDevice())) return E_FAIL;
+  if (FAILED(ResetDevice())) {
+    // The scene's resources hold the device: take everything down while the
+    // scene can still free them, not in the destructor after it is gone.
+    CloseDevice();
+    return E_FAIL;
+  }
 
   SendMessageA(window, WM_SETCURSOR, 0, 0);
   ready = 1;

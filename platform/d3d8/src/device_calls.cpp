@@ -4,6 +4,7 @@
 #include <new>
 
 #include "device_core.h"
+#include "fault_injection.h"
 #include "formats.h"
 #include "vertex_format.h"
 
@@ -214,6 +215,7 @@ HRESULT DeviceCore::CreateImageSurface(UINT width, UINT height, D3DFORMAT format
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
   if (BytesPerPixel(format) == 0 || width == 0 || height == 0) return D3DERR_INVALIDCALL;
+  if (HRESULT hr = InjectedFault(testing::DeviceCall::CreateResource); FAILED(hr)) return hr;
   auto* s = new (std::nothrow) Surface(this, D3DPOOL_SYSTEMMEM, true);
   if (!s) return E_OUTOFMEMORY;
   HRESULT hr = s->Init(width, height, format, 0);
@@ -234,6 +236,7 @@ HRESULT DeviceCore::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
     return D3DERR_INVALIDCALL;
   }
   if (!IsTextureFormat(format)) return D3DERR_INVALIDCALL;
+  if (HRESULT hr = InjectedFault(testing::DeviceCall::CreateResource); FAILED(hr)) return hr;
   auto* t = new (std::nothrow) Texture(this, pool);
   if (!t) return E_OUTOFMEMORY;
   HRESULT hr = t->Init(width, height, levels, usage, format);
@@ -254,6 +257,7 @@ HRESULT DeviceCore::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DP
     VertexLayout layout = VertexLayout::Parse(fvf);
     if (!layout.valid || length < layout.size) return D3DERR_INVALIDCALL;
   }
+  if (HRESULT hr = InjectedFault(testing::DeviceCall::CreateResource); FAILED(hr)) return hr;
   auto* b = new (std::nothrow) VertexBuffer(this, pool, usage, fvf);
   if (!b) return E_OUTOFMEMORY;
   HRESULT hr = b->InitBytes(length);
@@ -273,6 +277,7 @@ HRESULT DeviceCore::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
       (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) {
     return D3DERR_INVALIDCALL;
   }
+  if (HRESULT hr = InjectedFault(testing::DeviceCall::CreateResource); FAILED(hr)) return hr;
   auto* b = new (std::nothrow) IndexBuffer(this, pool, usage, format);
   if (!b) return E_OUTOFMEMORY;
   HRESULT hr = b->InitBytes(length);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fault_injection.h"
 #include "formats.h"
 #include "window_link.h"
 
@@ -211,6 +212,7 @@ DeviceCore::Cooperation DeviceCore::UpdateCooperation() {
 }
 
 HRESULT DeviceCore::TestCooperativeLevel() {
+  if (HRESULT hr = InjectedFault(testing::DeviceCall::TestCooperativeLevel); FAILED(hr)) return hr;
   switch (UpdateCooperation()) {
     case Cooperation::Lost:
       return D3DERR_DEVICELOST;
@@ -222,6 +224,7 @@ HRESULT DeviceCore::TestCooperativeLevel() {
 }
 
 HRESULT DeviceCore::Reset(D3DPRESENT_PARAMETERS* params) {
+  if (HRESULT hr = InjectedFault(testing::DeviceCall::Reset); FAILED(hr)) return hr;
   if (UpdateCooperation() == Cooperation::Lost) return D3DERR_DEVICELOST;
   // Resources in the default pool belong to the old swap chain's memory; the
   // application must let them go first.
@@ -240,6 +243,7 @@ HRESULT DeviceCore::Reset(D3DPRESENT_PARAMETERS* params) {
 HRESULT DeviceCore::Present(const RECT* source, const RECT* dest, HWND overrideWindow,
                             const RGNDATA* dirty) {
   (void)dirty;  // the whole frame goes every time
+  if (HRESULT hr = InjectedFault(testing::DeviceCall::Present); FAILED(hr)) return hr;
   if (source || dest) return D3DERR_INVALIDCALL;
   if (UpdateCooperation() != Cooperation::Operational) return D3DERR_DEVICELOST;
   HWND window = overrideWindow && !fullscreen_ ? overrideWindow : deviceWindow_;

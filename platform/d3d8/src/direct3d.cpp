@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device_provider.h"
+#include "fault_injection.h"
 #include "formats.h"
 #include "window_link.h"
 
@@ -129,6 +130,7 @@ class Direct3D final : public IDirect3D8, public RefCounted {
     if (!params->Windowed && !focusWindow) return D3DERR_INVALIDCALL;
     HWND window = params->hDeviceWindow ? params->hDeviceWindow : focusWindow;
     if (!QueryWindow(window).exists) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = InjectedFault(testing::DeviceCall::CreateDevice); FAILED(hr)) return hr;
     return provider->CreateDevice(creation, params, device);
   }
 
@@ -153,6 +155,8 @@ class Direct3D final : public IDirect3D8, public RefCounted {
 
 IDirect3D8* Direct3DCreate8(UINT sdkVersion) {
   if (sdkVersion != D3D_SDK_VERSION) return nullptr;
+  if (FAILED(vx::d3d8::InjectedFault(vx::d3d8::testing::DeviceCall::CreateDirect3D)))
+    return nullptr;
   try {
     return new vx::d3d8::Direct3D();
   } catch (const std::bad_alloc&) {

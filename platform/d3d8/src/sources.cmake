@@ -9,4 +9,5 @@ set(VX_PART_SOURCES
     device_core.cpp
     device_calls.cpp
     window_link.cpp
-    direct3d.cpp)
+    direct3d.cpp
+    fault_injection.cpp)
