@@ -40,6 +40,24 @@ float FloatOf(DWORD bits) {
   return f;
 }
 
+// A stage result that is the texel itself wherever the diffuse colour is 1.0.
+bool TexelOnWhite(DWORD op, DWORD arg1, DWORD arg2) {
+  if (op == D3DTOP_SELECTARG1) return arg1 == D3DTA_TEXTURE;
+  if (op == D3DTOP_SELECTARG2) return arg2 == D3DTA_TEXTURE;
+  if (op != D3DTOP_MODULATE) return false;
+  return (arg1 == D3DTA_TEXTURE && arg2 == D3DTA_DIFFUSE) ||
+         (arg1 == D3DTA_DIFFUSE && arg2 == D3DTA_TEXTURE);
+}
+
+bool TexelsOnWhite(const PixelState& ps) {
+  const StageState& st = ps.stages[0];
+  return ps.stageCount == 1 && st.textured && !st.sampler.needsLod &&
+         (ps.colorFormat == D3DFMT_X8R8G8B8 || ps.colorFormat == D3DFMT_A8R8G8B8) &&
+         ps.writeColor && !ps.blend && !ps.alphaTest && !ps.specularAdd &&
+         TexelOnWhite(st.colorOp, st.colorArg1, st.colorArg2) &&
+         TexelOnWhite(st.alphaOp, st.alphaArg1, st.alphaArg2);
+}
+
 }  // namespace
 
 Mat4 ToMat4(const D3DMATRIX& m) {
@@ -151,6 +169,7 @@ bool ResolveDraw(const DeviceState& state, const DrawTargets& targets, VertexSta
     ps.stageCount = s + 1;
   }
   ps.needsSpecular = ps.specularAdd || specularArg;
+  ps.texelsOnWhite = TexelsOnWhite(ps);
 
   // Vertex stage.
   vs.layout = layout;

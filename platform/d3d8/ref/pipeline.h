@@ -118,6 +118,11 @@ struct PixelState {
   int stageCount = 0;  // enabled stages
   StageState stages[kStages];
   bool needsSpecular = false;
+  // One stage that shows its texture modulated by the diffuse colour (or the
+  // texture alone), straight onto a 32-bit target with nothing but depth
+  // tested: where the diffuse colour is white at every corner, the texels
+  // are the pixels.
+  bool texelsOnWhite = false;
 };
 
 }  // namespace vx::d3d8::ref

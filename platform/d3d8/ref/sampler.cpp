@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vx::d3d8::ref {
 namespace {
 
@@ -126,6 +130,85 @@ void BilinearWrapPow2(const SamplerLevel& l, const float* u, const float* v, int
   }
 }
 
+#ifdef __SSE2__
+// Floor of four floats as integers, the same as FloorInt on each.
+inline __m128i Floor4(__m128 t) {
+  const __m128i i = _mm_cvttps_epi32(t);
+  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(t, _mm_cvtepi32_ps(i))));
+}
+
+// Texel position on one wrapped axis for four coordinates, as Bilinear
+// computes it: first texel, the one after it, and the weight of the second.
+inline void WrapAxis4(__m128 t, int size, __m128i& i0, __m128i& i1, __m128i& w) {
+  const __m128 inRange =
+      _mm_and_ps(_mm_cmpgt_ps(t, _mm_set1_ps(-1e6f)), _mm_cmplt_ps(t, _mm_set1_ps(1e6f)));
+  t = _mm_and_ps(t, inRange);
+  t = _mm_sub_ps(t, _mm_cvtepi32_ps(Floor4(t)));
+  const __m128 x =
+      _mm_sub_ps(_mm_mul_ps(t, _mm_set1_ps(static_cast<float>(size))), _mm_set1_ps(0.5f));
+  const __m128i x0 = Floor4(x);
+  w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(x0)), _mm_set1_ps(256.0f)));
+  const __m128i n = _mm_set1_epi32(size);
+  auto fold = [&](__m128i i) {
+    i = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), n));
+    return _mm_sub_epi32(i, _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(size - 1)), n));
+  };
+  i0 = fold(x0);
+  i1 = fold(_mm_add_epi32(x0, _mm_set1_epi32(1)));
+}
+
+// Lerp on eight 16-bit channels (two pixels): (a * (256 - w) + b * w + 128) >> 8.
+inline __m128i Lerp16(__m128i a, __m128i b, __m128i w) {
+  const __m128i iw = _mm_sub_epi16(_mm_set1_epi16(256), w);
+  const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, iw), _mm_mullo_epi16(b, w)),
+                                    _mm_set1_epi16(128));
+  return _mm_srli_epi16(sum, 8);
+}
+
+// Bilinear<Wrap, Wrap> four pixels at a time, with the same results.
+void BilinearWrap4(const SamplerLevel& l, const float* u, const float* v, int n,
+                   std::uint32_t* out) {
+  alignas(16) std::int32_t xa[4], xb[4], ya[4], yb[4];
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i ix0, ix1, wx, iy0, iy1, wy;
+    WrapAxis4(_mm_loadu_ps(u + i), l.width, ix0, ix1, wx);
+    WrapAxis4(_mm_loadu_ps(v + i), l.height, iy0, iy1, wy);
+    _mm_store_si128(reinterpret_cast<__m128i*>(xa), ix0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(xb), ix1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ya), iy0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(yb), iy1);
+    alignas(16) std::uint32_t t[4][4];  // per corner: four pixels
+    for (int k = 0; k < 4; ++k) {
+      const std::uint32_t* ra = l.texels + ya[k] * l.width;
+      const std::uint32_t* rb = l.texels + yb[k] * l.width;
+      t[0][k] = ra[xa[k]];
+      t[1][k] = ra[xb[k]];
+      t[2][k] = rb[xa[k]];
+      t[3][k] = rb[xb[k]];
+    }
+    // Weights per channel: pixels 0 and 1 in the low half, 2 and 3 in the high.
+    const __m128i wx16 = _mm_unpacklo_epi16(_mm_packs_epi32(wx, wx), _mm_packs_epi32(wx, wx));
+    const __m128i wy16 = _mm_unpacklo_epi16(_mm_packs_epi32(wy, wy), _mm_packs_epi32(wy, wy));
+    const __m128i wxLo = _mm_unpacklo_epi32(wx16, wx16), wxHi = _mm_unpackhi_epi32(wx16, wx16);
+    const __m128i wyLo = _mm_unpacklo_epi32(wy16, wy16), wyHi = _mm_unpackhi_epi32(wy16, wy16);
+    const __m128i c0 = _mm_load_si128(reinterpret_cast<const __m128i*>(t[0]));
+    const __m128i c1 = _mm_load_si128(reinterpret_cast<const __m128i*>(t[1]));
+    const __m128i c2 = _mm_load_si128(reinterpret_cast<const __m128i*>(t[2]));
+    const __m128i c3 = _mm_load_si128(reinterpret_cast<const __m128i*>(t[3]));
+    const __m128i lo =
+        Lerp16(Lerp16(_mm_unpacklo_epi8(c0, zero), _mm_unpacklo_epi8(c1, zero), wxLo),
+               Lerp16(_mm_unpacklo_epi8(c2, zero), _mm_unpacklo_epi8(c3, zero), wxLo), wyLo);
+    const __m128i hi =
+        Lerp16(Lerp16(_mm_unpackhi_epi8(c0, zero), _mm_unpackhi_epi8(c1, zero), wxHi),
+               Lerp16(_mm_unpackhi_epi8(c2, zero), _mm_unpackhi_epi8(c3, zero), wxHi), wyHi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) out[i] = Bilinear<Address::Wrap, Address::Wrap>(l, u[i], v[i]);
+}
+#endif
+
 inline bool Pow2(int v) {
   return v > 0 && (v & (v - 1)) == 0;
 }
@@ -136,6 +219,9 @@ void SampleFixed(const SamplerState& s, const float* u, const float* v, int n, s
   if (s.magFilter == D3DTEXF_LINEAR || s.magFilter == D3DTEXF_ANISOTROPIC) {
     if constexpr (AU == Address::Wrap && AV == Address::Wrap) {
       if (Pow2(l.width) && Pow2(l.height)) return BilinearWrapPow2(l, u, v, n, out);
+#ifdef __SSE2__
+      return BilinearWrap4(l, u, v, n, out);
+#endif
     }
     for (int i = 0; i < n; ++i) out[i] = Bilinear<AU, AV>(l, u[i], v[i]);
   } else {

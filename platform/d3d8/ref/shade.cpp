@@ -319,6 +319,21 @@ void StoreSpan(const PixelState& ps, std::uint8_t* row, const std::uint8_t* mask
   }
 }
 
+void StoreDepth(std::uint32_t* row, const std::uint32_t* depth, const std::uint8_t* mask, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (mask[i]) row[i] = depth[i];
+  }
+}
+
+inline bool DiffuseIsWhite(const Triangle& t) {
+  constexpr std::uint32_t bits = 0xFu << kDiffuse;
+  if ((t.constant & bits) != bits) return false;
+  for (int c = 0; c < 4; ++c) {
+    if (t.plane[kPlaneAttr + kDiffuse + c][0] != 1.0f) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
@@ -362,6 +377,19 @@ void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
     eval(kPlaneAttr + a, out);
     for (int i = 0; i < n; ++i) out[i] *= w[i];
   };
+
+  if (ps.texelsOnWhite && DiffuseIsWhite(t)) {
+    // Texels scaled by exactly 1.0 round back to themselves, so they are stored as they are.
+    float u[N], v[N];
+    attr(kTex, u);
+    attr(kTex + 1, v);
+    std::uint32_t texels[N];
+    SampleSpan(ps.stages[0].sampler, u, v, nullptr, n, texels);
+    std::uint8_t* row = ps.color + static_cast<std::size_t>(y) * ps.colorPitch + std::size_t{4} * x;
+    StoreSpan(ps, row, mask, n, texels);
+    if (depthRow && ps.depthWrite) StoreDepth(depthRow, depth, mask, n);
+    return;
+  }
 
   Colors diffuse, specular;
   attr(kDiffuse + 0, diffuse.r);
@@ -470,11 +498,7 @@ void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
     Pack(ps, current, x, y, n, packed);
     StoreSpan(ps, row, mask, n, packed);
   }
-  if (depthRow && ps.depthWrite) {
-    for (int i = 0; i < n; ++i) {
-      if (mask[i]) depthRow[i] = depth[i];
-    }
-  }
+  if (depthRow && ps.depthWrite) StoreDepth(depthRow, depth, mask, n);
 }
 
 }  // namespace vx::d3d8::ref
