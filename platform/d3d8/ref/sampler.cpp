@@ -171,10 +171,18 @@ void BilinearWrap4(const SamplerLevel& l, const float* u, const float* v, int n,
   alignas(16) std::int32_t xa[4], xb[4], ya[4], yb[4];
   const __m128i zero = _mm_setzero_si128();
   int i = 0;
-  for (; i + 4 <= n; i += 4) {
+  // Spans are short; the last group runs padded rather than one by one.
+  float tailU[4] = {}, tailV[4] = {};
+  std::uint32_t tailOut[4];
+  const int whole = n & ~3;
+  for (; i < n; i += 4) {
+    const bool tail = i == whole;
+    if (tail) {
+      for (int k = 0; k < n - i; ++k) tailU[k] = u[i + k], tailV[k] = v[i + k];
+    }
     __m128i ix0, ix1, wx, iy0, iy1, wy;
-    WrapAxis4(_mm_loadu_ps(u + i), l.width, ix0, ix1, wx);
-    WrapAxis4(_mm_loadu_ps(v + i), l.height, iy0, iy1, wy);
+    WrapAxis4(_mm_loadu_ps(tail ? tailU : u + i), l.width, ix0, ix1, wx);
+    WrapAxis4(_mm_loadu_ps(tail ? tailV : v + i), l.height, iy0, iy1, wy);
     _mm_store_si128(reinterpret_cast<__m128i*>(xa), ix0);
     _mm_store_si128(reinterpret_cast<__m128i*>(xb), ix1);
     _mm_store_si128(reinterpret_cast<__m128i*>(ya), iy0);
@@ -203,9 +211,14 @@ void BilinearWrap4(const SamplerLevel& l, const float* u, const float* v, int n,
     const __m128i hi =
         Lerp16(Lerp16(_mm_unpackhi_epi8(c0, zero), _mm_unpackhi_epi8(c1, zero), wxHi),
                Lerp16(_mm_unpackhi_epi8(c2, zero), _mm_unpackhi_epi8(c3, zero), wxHi), wyHi);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    const __m128i texels = _mm_packus_epi16(lo, hi);
+    if (tail) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(tailOut), texels);
+      for (int k = 0; k < n - i; ++k) out[i + k] = tailOut[k];
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), texels);
+    }
   }
-  for (; i < n; ++i) out[i] = Bilinear<Address::Wrap, Address::Wrap>(l, u[i], v[i]);
 }
 #endif
 
