@@ -187,24 +187,25 @@ void BilinearWrap4(const SamplerLevel& l, const float* u, const float* v, int n,
     _mm_store_si128(reinterpret_cast<__m128i*>(xb), ix1);
     _mm_store_si128(reinterpret_cast<__m128i*>(ya), iy0);
     _mm_store_si128(reinterpret_cast<__m128i*>(yb), iy1);
-    alignas(16) std::uint32_t t[4][4];  // per corner: four pixels
+    // Each corner's four texels straight into a register: going through
+    // memory would stall on forwarding four small stores to one load.
+    const std::uint32_t* ra[4];
+    const std::uint32_t* rb[4];
     for (int k = 0; k < 4; ++k) {
-      const std::uint32_t* ra = l.texels + ya[k] * l.width;
-      const std::uint32_t* rb = l.texels + yb[k] * l.width;
-      t[0][k] = ra[xa[k]];
-      t[1][k] = ra[xb[k]];
-      t[2][k] = rb[xa[k]];
-      t[3][k] = rb[xb[k]];
+      ra[k] = l.texels + ya[k] * l.width;
+      rb[k] = l.texels + yb[k] * l.width;
     }
+    auto corner = [](const std::uint32_t* const* rows, const std::int32_t* x) {
+      return _mm_setr_epi32(static_cast<int>(rows[0][x[0]]), static_cast<int>(rows[1][x[1]]),
+                            static_cast<int>(rows[2][x[2]]), static_cast<int>(rows[3][x[3]]));
+    };
     // Weights per channel: pixels 0 and 1 in the low half, 2 and 3 in the high.
     const __m128i wx16 = _mm_unpacklo_epi16(_mm_packs_epi32(wx, wx), _mm_packs_epi32(wx, wx));
     const __m128i wy16 = _mm_unpacklo_epi16(_mm_packs_epi32(wy, wy), _mm_packs_epi32(wy, wy));
     const __m128i wxLo = _mm_unpacklo_epi32(wx16, wx16), wxHi = _mm_unpackhi_epi32(wx16, wx16);
     const __m128i wyLo = _mm_unpacklo_epi32(wy16, wy16), wyHi = _mm_unpackhi_epi32(wy16, wy16);
-    const __m128i c0 = _mm_load_si128(reinterpret_cast<const __m128i*>(t[0]));
-    const __m128i c1 = _mm_load_si128(reinterpret_cast<const __m128i*>(t[1]));
-    const __m128i c2 = _mm_load_si128(reinterpret_cast<const __m128i*>(t[2]));
-    const __m128i c3 = _mm_load_si128(reinterpret_cast<const __m128i*>(t[3]));
+    const __m128i c0 = corner(ra, xa), c1 = corner(ra, xb), c2 = corner(rb, xa),
+                  c3 = corner(rb, xb);
     const __m128i lo =
         Lerp16(Lerp16(_mm_unpacklo_epi8(c0, zero), _mm_unpacklo_epi8(c1, zero), wxLo),
                Lerp16(_mm_unpacklo_epi8(c2, zero), _mm_unpacklo_epi8(c3, zero), wxLo), wyLo);
