@@ -2,6 +2,7 @@
 // types, format checks and device creation.
 #include <backend/headless.h>
 #include <d3d8/d3d8.h>
+#include <d3d8/device_control.h>
 #include <d3d8/live_objects.h>
 #include <gtest/gtest.h>
 #include <win32/windows.h>
@@ -106,7 +107,8 @@ TEST_F(Direct3DTest, ReferenceDeviceCapsAndFormats) {
             D3DERR_NOTAVAILABLE);
 }
 
-TEST_F(Direct3DTest, HardwareDeviceIsAbsentUntilProvided) {
+TEST_F(Direct3DTest, HardwareDeviceIsAbsentWhenTurnedOff) {
+  d3d8::SetHardwareDeviceEnabled(false);
   ASSERT_NE(Make(), nullptr);
   for (D3DFORMAT f : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5}) {
     EXPECT_LT(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, f, f, FALSE), 0);
@@ -118,6 +120,7 @@ TEST_F(Direct3DTest, HardwareDeviceIsAbsentUntilProvided) {
   spec.type = D3DDEVTYPE_HAL;
   EXPECT_EQ(h.Open(spec), D3DERR_NOTAVAILABLE);
   EXPECT_EQ(h.device, nullptr);
+  d3d8::ResetHardwareDeviceChoice();
 }
 
 TEST_F(Direct3DTest, CreateDeviceRefusesWhatTheDeviceCannotDo) {

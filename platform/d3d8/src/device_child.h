@@ -8,9 +8,18 @@
 #include <d3d8/d3d8.h>
 #include <d3d8/live_objects.h>
 
+#include <memory>
+
 namespace vx::d3d8 {
 
 class DeviceCore;
+
+// What a device type keeps beside a resource (the OpenGL device's texture or
+// buffer object); it goes when the resource goes.
+class DeviceCopy {
+ public:
+  virtual ~DeviceCopy() = default;
+};
 
 // Called by DeviceChild; implemented by DeviceCore.
 void DeviceAddRef(DeviceCore* device);
@@ -64,7 +73,11 @@ class DeviceChild : public Interface, public RefCounted {
   D3DPOOL Pool() const { return pool_; }
   DeviceCore* Owner() const { return device_; }
 
+  DeviceCopy* Copy() const { return copy_.get(); }
+  void SetCopy(std::unique_ptr<DeviceCopy> copy) { copy_ = std::move(copy); }
+
  private:
+  std::unique_ptr<DeviceCopy> copy_;
   DeviceCore* device_;
   D3DPOOL pool_;
   ULONG external_;

@@ -20,7 +20,7 @@ std::vector<const DeviceProvider*>& Registered() {
 
 // Devices shipped with the library. The OpenGL device adds itself here.
 const DeviceProvider* BuiltIn(D3DDEVTYPE type) {
-  const DeviceProvider* providers[] = {&RefDeviceProvider()};
+  const DeviceProvider* providers[] = {&RefDeviceProvider(), &GlDeviceProvider()};
   for (const DeviceProvider* p : providers) {
     if (p->Type() == type) return p;
   }

@@ -53,5 +53,6 @@ void UnregisterDeviceProvider(const DeviceProvider* provider);
 
 // Built-in providers, defined beside their devices.
 const DeviceProvider& RefDeviceProvider();
+const DeviceProvider& GlDeviceProvider();
 
 }  // namespace vx::d3d8

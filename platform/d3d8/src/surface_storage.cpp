@@ -54,6 +54,7 @@ HRESULT SurfaceStorage::Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
     offset = static_cast<std::size_t>(rect->top) * pitch_ +
              static_cast<std::size_t>(rect->left) * BytesPerPixel(format_);
   }
+  if (fetch_) fetch_(*this);
   locked_ = true;
   lockedForWrite_ = !(flags & D3DLOCK_READONLY);
   locked->Pitch = static_cast<INT>(pitch_);

@@ -7,6 +7,7 @@
 #include <d3d8/d3d8.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vx::d3d8 {
@@ -31,6 +32,10 @@ class SurfaceStorage {
   // May the application lock it at all (render targets and default-pool
   // textures may not).
   void SetLockable(bool lockable) { lockable_ = lockable; }
+  // For pixels that really live elsewhere (the OpenGL device's frame): runs
+  // before every lock to bring them here. Writes through the lock show in
+  // Version().
+  void SetFetch(std::function<void(SurfaceStorage&)> fetch) { fetch_ = std::move(fetch); }
 
   std::uint8_t* Bits() { return bits_.data(); }
   const std::uint8_t* Bits() const { return bits_.data(); }
@@ -52,6 +57,7 @@ class SurfaceStorage {
   bool lockedForWrite_ = false;
   bool lockable_ = true;
   std::uint64_t version_ = 1;
+  std::function<void(SurfaceStorage&)> fetch_;
 };
 
 }  // namespace vx::d3d8

@@ -118,6 +118,24 @@ class Backend {
   // `pitch` in bytes. With `waitForRefresh` the call paces to the display's refresh.
   virtual void PresentFrame(NativeWindow window, const void* pixels, std::uint32_t width,
                             std::uint32_t height, std::uint32_t pitch, bool waitForRefresh) = 0;
+
+  // OpenGL on a window, for the hardware device. A backend without it keeps
+  // these defaults ("not available"); the device then draws offscreen and
+  // hands its frames to PresentFrame. The context is the backend's own
+  // handle, a core-profile context of at least `major`.`minor`.
+  virtual void* CreateGLContext(NativeWindow /*window*/, int /*major*/, int /*minor*/) {
+    return nullptr;
+  }
+  virtual void DestroyGLContext(void* /*context*/) {}
+  // Makes the context current on the window; false when it cannot be.
+  virtual bool MakeGLCurrent(NativeWindow /*window*/, void* /*context*/) { return false; }
+  // Shows the window's back buffer, waiting for `interval` refreshes (0: at once).
+  virtual void SwapGLWindow(NativeWindow /*window*/, int /*interval*/) {}
+  // The window's drawable in pixels; 0 x 0 when unknown.
+  virtual void GLDrawableSize(NativeWindow /*window*/, int& width, int& height) {
+    width = 0;
+    height = 0;
+  }
 };
 
 // The current backend. Until one is set, the headless backend is current.

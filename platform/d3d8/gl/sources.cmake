@@ -1,0 +1,14 @@
+set(VX_PART_SOURCES
+    context_open.cpp
+    egl_context.cpp
+    window_context.cpp
+    gl_formats.cpp
+    pipeline_key.cpp
+    shader_source.cpp
+    program_cache.cpp
+    state_cache.cpp
+    gl_resources.cpp
+    frame_target.cpp
+    gl_device.cpp
+    gl_draw.cpp
+    gl_provider.cpp)
