@@ -5,6 +5,7 @@
 //              [--cursor X,Y] [--device ref|hal] [--threads N] --out FILE.png
 //   mirrorshot --bench FRAMES [the same options]
 #include <backend/headless.h>
+#include <d3d8/device_control.h>
 #include <d3d8/ref_control.h>
 #include <resources/app_resources.h>
 #include <scene/mirror_saver.h>
@@ -119,6 +120,8 @@ int main(int argc, char** argv) {
   display.modes.push_back(display.desktop);
   screen.SetDisplays({display});
   if (options.threads > 0) vx::d3d8::SetRefWorkerCount(unsigned(options.threads));
+  // The reference device is asked for by turning the hardware one off.
+  if (options.device == "ref") vx::d3d8::SetHardwareDeviceEnabled(false);
   vx::win32::testing::UseVirtualClock(true);
   vx::win32::testing::SetVirtualNanoseconds(1'000'000'000ull);
 
