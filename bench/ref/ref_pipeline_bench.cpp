@@ -1,7 +1,9 @@
 // The reference device drawing the mirror's kind of frame at 1920x1080: a
 // sphere of 16,128 triangles with per-vertex normals, sphere-mapped with a
 // bilinear 256x256 texture, depth tested, no culling. Reports frames per
-// second and megapixels per second, on one thread and on every core.
+// second and megapixels per second, on one thread and on every core. Beside
+// it, both devices with each frame presented to the headless backend (the
+// hardware device's frames are done only once shown: read back there).
 #include <benchmark/benchmark.h>
 #include <d3d8/d3d8.h>
 #include <d3d8/ref_control.h>
@@ -33,8 +35,12 @@ struct Scene {
   IDirect3DIndexBuffer8* ib = nullptr;
   UINT vertices = 0, triangles = 0;
 
-  bool Open() {
+  bool Open(D3DDEVTYPE type = D3DDEVTYPE_REF) {
     vx::testsupport::DeviceSpec spec;
+    spec.type = type;
+    if (type == D3DDEVTYPE_HAL) {
+      spec.behaviorFlags = D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE;
+    }
     spec.width = 1920;
     spec.height = 1080;
     if (FAILED(h.Open(spec))) return false;
@@ -166,6 +172,32 @@ void BM_SphereFrame(benchmark::State& state) {
 }
 // 1: one thread; 0: every core.
 BENCHMARK(BM_SphereFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Frames drawn and presented; range(0) is the device type (1 hardware, 2 reference).
+void BM_SpherePresented(benchmark::State& state) {
+  const auto type = static_cast<D3DDEVTYPE>(state.range(0));
+  state.SetLabel(type == D3DDEVTYPE_HAL ? "hal" : "ref");
+  Scene scene;
+  if (!scene.Open(type)) {
+    state.SkipWithError(type == D3DDEVTYPE_HAL ? "no OpenGL here" : "no device");
+    return;
+  }
+  float angle = 0;
+  for (auto _ : state) {
+    scene.Frame(angle);
+    scene.h.device->Present(nullptr, nullptr, nullptr, nullptr);
+    angle += 0.01f;
+  }
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["Mpix/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * 1920.0 * 1080.0 / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SpherePresented)
+    ->Arg(D3DDEVTYPE_REF)
+    ->Arg(D3DDEVTYPE_HAL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -109,16 +110,53 @@ TEST_P(GoldenTest, MatchesTheGoldenPicture) {
   EXPECT_GT(lit, pixels / 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, GoldenTest,
-    ::testing::Values(GoldenCase{"oval_lake", "--shape @oval.x --picture @lake.jpg --time 1"},
-                      GoldenCase{"ripple_tiles",
-                                 "--shape @ripple.x --picture @tiles.tga --time 2 --cursor 220,90"},
-                      GoldenCase{"wobble_lake", "--shape @wobble.x --picture @lake.jpg --time 3"},
-                      GoldenCase{
-                          "sphere_bands",
-                          "--shape @sphere.x --picture @bands.bmp --time 0.5 --cursor 40,200"}),
-    [](const auto& info) { return std::string(info.param.name); });
+const GoldenCase kScenes[] = {
+    {"oval_lake", "--shape @oval.x --picture @lake.jpg --time 1"},
+    {"ripple_tiles", "--shape @ripple.x --picture @tiles.tga --time 2 --cursor 220,90"},
+    {"wobble_lake", "--shape @wobble.x --picture @lake.jpg --time 3"},
+    {"sphere_bands", "--shape @sphere.x --picture @bands.bmp --time 0.5 --cursor 40,200"}};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, GoldenTest, ::testing::ValuesIn(kScenes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The hardware device shows the same scenes as the reference device: a peak
+// signal-to-noise ratio of at least 35 dB between the two pictures.
+class DeviceAgreementTest : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(DeviceAgreementTest, HardwareAndReferenceDevicesAgree) {
+  const GoldenCase& c = GetParam();
+  vx::test::TempFolder folder;
+  std::string arguments = c.arguments;
+  for (std::string::size_type at; (at = arguments.find("@")) != std::string::npos;)
+    arguments.replace(at, 1, kSource + "/media/");
+  Picture pictures[2];
+  const char* devices[2] = {"ref", "hal"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = folder / (std::string(devices[i]) + ".png");
+    ToolRun run =
+        Mirrorshot(arguments + " --size 320x240 --device " + devices[i] + " --out " + path);
+    if (i == 1 && run.status != 0 &&
+        run.out.find("hardware device is not available") != std::string::npos) {
+      GTEST_SKIP() << "no OpenGL here";
+    }
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), std::string("device: ") + devices[i]);
+    ASSERT_TRUE(ReadPng(path, pictures[i]));
+  }
+  ASSERT_EQ(pictures[0].rgb.size(), pictures[1].rgb.size());
+  double squared = 0;
+  for (std::size_t i = 0; i < pictures[0].rgb.size(); ++i) {
+    const double d = double(pictures[0].rgb[i]) - double(pictures[1].rgb[i]);
+    squared += d * d;
+  }
+  const double mse = squared / double(pictures[0].rgb.size());
+  const double psnr = mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+  EXPECT_GE(psnr, 35.0) << c.name;
+  RecordProperty("psnr_db", std::to_string(psnr));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, DeviceAgreementTest, ::testing::ValuesIn(kScenes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MirrorshotTest, AShapeThatCannotBeLoadedGivesTheFaultText) {
   ToolRun run = Mirrorshot("--shape /nonexistent/shape.x --picture " + kSource +
