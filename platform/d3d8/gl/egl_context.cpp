@@ -125,3 +125,12 @@ std::shared_ptr<GlContext> OpenEglContext() {
 }
 
 }  // namespace vx::d3d8::gl
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds: the OpenGL driver's modules use dynamic thread-local
+// storage that the address sanitizer's tracking of it gets wrong (the leak
+// checker then crashes at exit reading it), so that tracking stays off.
+extern "C" const char* __asan_default_options() {
+  return "intercept_tls_get_addr=0";
+}
+#endif
