@@ -341,14 +341,15 @@ void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
   std::uint8_t mask[N];
   const float dy = static_cast<float>(y) - t.y0;
   const float dx0 = static_cast<float>(x) - t.x0;
-  for (int i = 0; i < n; ++i) {
-    fx[i] = dx0 + static_cast<float>(i);
-    mask[i] = 1;
-  }
+  // Interpolated values are computed in whole groups of four (the arrays
+  // have room), so that the sampler needs no tail; the extra ones go unused.
+  const int n4 = (n + 3) & ~3;
+  for (int i = 0; i < n4; ++i) fx[i] = dx0 + static_cast<float>(i);
+  std::memset(mask, 1, static_cast<std::size_t>(n));
   auto eval = [&](int k, float* out) {
     const float base = t.plane[k][0] + t.plane[k][2] * dy;
     const float step = t.plane[k][1];
-    for (int i = 0; i < n; ++i) out[i] = base + step * fx[i];
+    for (int i = 0; i < n4; ++i) out[i] = base + step * fx[i];
   };
 
   // Depth first, so hidden pixels cost nothing more.
@@ -367,15 +368,15 @@ void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
 
   float w[N];
   eval(kPlaneQ, w);
-  for (int i = 0; i < n; ++i) w[i] = 1.0f / w[i];
+  for (int i = 0; i < n4; ++i) w[i] = 1.0f / w[i];
   auto attr = [&](int a, float* out) {
     if (t.constant & (1u << a)) {
       const float value = t.plane[kPlaneAttr + a][0];
-      for (int i = 0; i < n; ++i) out[i] = value;
+      for (int i = 0; i < n4; ++i) out[i] = value;
       return;
     }
     eval(kPlaneAttr + a, out);
-    for (int i = 0; i < n; ++i) out[i] *= w[i];
+    for (int i = 0; i < n4; ++i) out[i] *= w[i];
   };
 
   if (ps.texelsOnWhite && DiffuseIsWhite(t)) {
@@ -384,7 +385,7 @@ void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
     attr(kTex, u);
     attr(kTex + 1, v);
     std::uint32_t texels[N];
-    SampleSpan(ps.stages[0].sampler, u, v, nullptr, n, texels);
+    SampleSpan(ps.stages[0].sampler, u, v, nullptr, n4, texels);
     std::uint8_t* row = ps.color + static_cast<std::size_t>(y) * ps.colorPitch + std::size_t{4} * x;
     StoreSpan(ps, row, mask, n, texels);
     if (depthRow && ps.depthWrite) StoreDepth(depthRow, depth, mask, n);
