@@ -94,10 +94,15 @@ steady() {  # device
   mkdir -p "$home/vexarel"
   printf '["HKEY_CLASSES_ROOT\\\\Vexarel"]\n"PictureFileName"=sz:"%s"\n"MirrorShapeName"=sz:"%s"\n' \
     "$PWD/media/lake.jpg" "$PWD/media/sphere.x" >"$home/vexarel/registry"
-  local display=:$((90 + RANDOM % 100))
-  Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+  # A display number of its own: the server picks a free one and reports it.
+  local fifo="$home/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   local xvfb=$!
-  sleep 1
+  local display
+  read -r -t 10 display <"$fifo" || display=""
+  [ -n "$display" ] || { kill "$xvfb" 2>/dev/null; rm -rf "$home"; echo "-"; return; }
+  display=":$display"
   DISPLAY=$display XDG_CONFIG_HOME=$home VEXAREL_DEVICE=$1 "$saver" /s >/dev/null 2>&1 &
   local pid=$!
   sleep 3
