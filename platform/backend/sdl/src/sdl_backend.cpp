@@ -62,6 +62,11 @@ SdlBackend::WindowState* SdlBackend::Find(NativeWindow window) {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
+SdlBackend::WindowState* SdlBackend::FindOwn(NativeWindow window) {
+  WindowState* state = Find(window);
+  return state != nullptr && !state->foreign ? state : nullptr;
+}
+
 NativeWindow SdlBackend::CreateNativeWindow(const WindowDesc& desc) {
   // Our windows are frameless popups, so the outer size is the client size.
   Uint32 flags = SDL_WINDOW_BORDERLESS;
@@ -95,7 +100,7 @@ void SdlBackend::DestroyNativeWindow(NativeWindow window) {
 }
 
 void SdlBackend::SetWindowVisible(NativeWindow window, bool visible) {
-  if (WindowState* state = Find(window)) {
+  if (WindowState* state = FindOwn(window)) {
     if (visible) {
       SDL_ShowWindow(state->window);
     } else {
@@ -105,7 +110,7 @@ void SdlBackend::SetWindowVisible(NativeWindow window, bool visible) {
 }
 
 void SdlBackend::SetWindowBounds(NativeWindow window, int x, int y, int width, int height) {
-  WindowState* state = Find(window);
+  WindowState* state = FindOwn(window);
   if (state == nullptr) return;
   const SDL_Rect bounds{x, y, ClampSide(width), ClampSide(height)};
   if (state->fullscreen) {
@@ -117,12 +122,12 @@ void SdlBackend::SetWindowBounds(NativeWindow window, int x, int y, int width, i
 }
 
 void SdlBackend::SetWindowTitle(NativeWindow window, const std::string& title) {
-  if (WindowState* state = Find(window)) SDL_SetWindowTitle(state->window, title.c_str());
+  if (WindowState* state = FindOwn(window)) SDL_SetWindowTitle(state->window, title.c_str());
 }
 
 bool SdlBackend::SetWindowFullscreen(NativeWindow window, bool fullscreen, int display,
                                      const DisplayMode& mode) {
-  WindowState* state = Find(window);
+  WindowState* state = FindOwn(window);
   if (state == nullptr) return false;
   if (!fullscreen) {
     if (!state->fullscreen) return true;
@@ -171,14 +176,14 @@ bool SdlBackend::SetWindowFullscreen(NativeWindow window, bool fullscreen, int d
 }
 
 void SdlBackend::RaiseAndFocus(NativeWindow window) {
-  if (WindowState* state = Find(window)) {
+  if (WindowState* state = FindOwn(window)) {
     SDL_RaiseWindow(state->window);
     SDL_SetWindowInputFocus(state->window);  // not every video driver can; raising is enough there
   }
 }
 
 void SdlBackend::SetWindowMinimized(NativeWindow window, bool minimized) {
-  if (WindowState* state = Find(window)) {
+  if (WindowState* state = FindOwn(window)) {
     if (minimized) {
       SDL_MinimizeWindow(state->window);
     } else {
@@ -191,7 +196,7 @@ void SdlBackend::Observe(const SDL_Event& sdlEvent) {
   // SDL has one cursor for all its windows: take the state of the window the
   // pointer enters.
   if (sdlEvent.type == SDL_WINDOWEVENT && sdlEvent.window.event == SDL_WINDOWEVENT_ENTER) {
-    if (WindowState* state = Find(sdlEvent.window.windowID)) ApplyCursor(*state);
+    if (WindowState* state = FindOwn(sdlEvent.window.windowID)) ApplyCursor(*state);
   }
 }
 
@@ -273,14 +278,14 @@ void SdlBackend::DropColorCursor(WindowState& state) {
 }
 
 void SdlBackend::SetSystemCursorVisible(NativeWindow window, bool visible) {
-  if (WindowState* state = Find(window)) {
+  if (WindowState* state = FindOwn(window)) {
     state->systemCursorVisible = visible;
     ApplyCursor(*state);
   }
 }
 
 void SdlBackend::SetSystemCursorShape(NativeWindow window, SystemCursorShape shape) {
-  if (WindowState* state = Find(window)) {
+  if (WindowState* state = FindOwn(window)) {
     state->systemCursorShape = shape;
     ApplyCursor(*state);
   }
@@ -288,7 +293,7 @@ void SdlBackend::SetSystemCursorShape(NativeWindow window, SystemCursorShape sha
 
 void SdlBackend::SetColorCursor(NativeWindow window, const std::uint32_t* argb, int width,
                                 int height, int hotX, int hotY) {
-  WindowState* state = Find(window);
+  WindowState* state = FindOwn(window);
   if (state == nullptr) return;
   DropColorCursor(*state);
   if (argb != nullptr && width > 0 && height > 0 && width <= kMaxCursorSide &&
@@ -306,7 +311,7 @@ void SdlBackend::SetColorCursor(NativeWindow window, const std::uint32_t* argb, 
 }
 
 void SdlBackend::SetColorCursorVisible(NativeWindow window, bool visible) {
-  if (WindowState* state = Find(window)) {
+  if (WindowState* state = FindOwn(window)) {
     state->colorCursorVisible = visible;
     ApplyCursor(*state);
   }

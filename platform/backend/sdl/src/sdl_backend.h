@@ -49,6 +49,11 @@ class SdlBackend final : public Backend {
   void PresentFrame(NativeWindow window, const void* pixels, std::uint32_t width,
                     std::uint32_t height, std::uint32_t pitch, bool waitForRefresh) override;
 
+  // Another program's X window as one of ours, for frames only (see sdl.h).
+  NativeWindow AdoptForeignWindow(unsigned long xid);
+  bool ForeignWindowSize(NativeWindow window, int& width, int& height);
+  void SetFramed(NativeWindow window);
+
  private:
   struct WindowState {
     SDL_Window* window = nullptr;
@@ -59,9 +64,12 @@ class SdlBackend final : public Backend {
     SDL_Cursor* colorCursor = nullptr;
     bool fullscreen = false;
     SDL_Rect windowedBounds{};  // restored when full screen ends
+    bool foreign = false;       // adopted: its owner alone places and shows it
   };
 
   WindowState* Find(NativeWindow window);
+  // Only windows that are ours to place, show and give a cursor.
+  WindowState* FindOwn(NativeWindow window);
   void ApplyCursor(const WindowState& state);
   void DropColorCursor(WindowState& state);
   // Takes one SDL event off the queue into pending_; false when none waited.
