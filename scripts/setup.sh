@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libgtk-3-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   xvfb xauth x11-utils xdotool imagemagick netpbm libjpeg-turbo-progs
   libassimp-dev libgles-dev
+  xscreensaver
 )
 missing=()
 for p in "${packages[@]}"; do

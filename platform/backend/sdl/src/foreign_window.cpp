@@ -19,6 +19,7 @@ NativeWindow SdlBackend::AdoptForeignWindow(unsigned long xid) {
     SDL_DestroyWindow(window);  // leaves the X window: SDL did not make it
     return 0;
   }
+  X11IgnoreErrors();
   WindowState& state = windows_[id];
   state.window = window;
   state.foreign = true;

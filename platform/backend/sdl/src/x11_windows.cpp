@@ -64,6 +64,10 @@ bool X11WindowSize(SDL_Window* window, int& width, int& height) {
   return true;
 }
 
+void X11IgnoreErrors() {
+  XSetErrorHandler(IgnoreXError);
+}
+
 unsigned long X11DefaultRoot() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return 0;

@@ -1,0 +1,23 @@
+// Starting vexarel from the tests: this build's program, the sample media,
+// settings in a folder of the test's own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace vx::test {
+
+std::string VexarelPath();
+std::string MediaFile(const std::string& name);
+
+// The sphere reflecting the lake: its outline stays round as it spins.
+std::vector<std::string> VexarelArguments(const std::vector<std::string>& extra);
+
+// Starts vexarel with `extra` after the media options; the daemon's window
+// variable is removed unless `daemonWindow` is given.
+bool StartVexarel(ChildProcess& child, const std::vector<std::string>& extra,
+                  const std::string& daemonWindow = "");
+
+}  // namespace vx::test
