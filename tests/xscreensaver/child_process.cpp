@@ -77,24 +77,6 @@ std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds limit) {
   return status_;
 }
 
-std::map<std::string, std::optional<std::string>> SanitizerFriendlyEnvironment(
-    [[maybe_unused]] const std::string& folder) {
-  std::map<std::string, std::optional<std::string>> environment;
-#if defined(__SANITIZE_ADDRESS__)
-  // The OpenGL driver leaks inside a library it unloads, where no
-  // suppression can name it; D-Bus keeps a buffer of a connection it gave up.
-  environment["SDL_RENDER_DRIVER"] = "software";
-  environment["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
-  const std::string suppressions = folder + "/lsan-suppressions.txt";
-  if (FILE* file = std::fopen(suppressions.c_str(), "w")) {
-    std::fputs("leak:libdbus-1.so\n", file);
-    std::fclose(file);
-  }
-  environment["LSAN_OPTIONS"] = "suppressions=" + suppressions;
-#endif
-  return environment;
-}
-
 bool Eventually(const std::function<bool()>& check, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {

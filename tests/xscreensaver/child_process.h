@@ -38,12 +38,6 @@ class ChildProcess {
   std::optional<int> status_;
 };
 
-// The environment that a program of this build needs under the test's
-// sanitizers too (SDL kept off OpenGL there, D-Bus's own leak ignored); a
-// file it needs is written into `folder`.
-std::map<std::string, std::optional<std::string>> SanitizerFriendlyEnvironment(
-    const std::string& folder);
-
 // Repeats `check` until it holds or `limit` has passed.
 bool Eventually(const std::function<bool()>& check,
                 std::chrono::milliseconds limit = std::chrono::seconds(20));

@@ -26,7 +26,7 @@ bool StartVexarel(ChildProcess& child, const std::vector<std::string>& extra,
   // Settings of the test's own, never the user's.
   const std::string home = std::string(VX_BINARY_DIR) + "/tests/xscreensaver/home";
   std::filesystem::create_directories(home);
-  auto environment = SanitizerFriendlyEnvironment(home);
+  std::map<std::string, std::optional<std::string>> environment;
   environment["XDG_CONFIG_HOME"] = home + "/config";
   environment["XDG_DATA_HOME"] = home + "/data";
   if (daemonWindow.empty()) {

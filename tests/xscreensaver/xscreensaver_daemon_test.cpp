@@ -132,7 +132,7 @@ TEST_F(XScreenSaverDaemonTest, ActivatingShowsTheMirrorAndDeactivatingStopsIt) {
              << program << " --root --shape " << home_ << "/sphere.x --picture " << home_
              << "/lake.jpg \\n\n";
   }
-  auto environment = SanitizerFriendlyEnvironment(home_);
+  std::map<std::string, std::optional<std::string>> environment;
   environment["DISPLAY"] = display_;
   environment["HOME"] = home_;
   environment["XDG_CONFIG_HOME"] = home_ + "/config";
