@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "sampler.h"
 
 namespace vx::d3d8::ref {
@@ -22,7 +26,7 @@ int TestLoop(const std::uint32_t* ref, const std::uint32_t* stored, std::uint8_t
              Cmp cmp) {
   int live = 0;
   for (int i = 0; i < n; ++i) {
-    mask[i] = mask[i] && cmp(ref[i], stored[i]);
+    mask[i] = mask[i] & static_cast<std::uint8_t>(cmp(ref[i], stored[i]));
     live += mask[i];
   }
   return live;
@@ -319,6 +323,27 @@ void StoreSpan(const PixelState& ps, std::uint8_t* row, const std::uint8_t* mask
   }
 }
 
+// Depths in stored units, rounded to nearest and kept within range.
+void ToDepth(const float* z, int n, double scale, std::uint32_t* out) {
+  int i = 0;
+#ifdef __SSE2__
+  // Two at a time in double precision, as below, while the values fit a signed 32-bit integer.
+  if (scale < 2147483647.0) {
+    const __m128d s = _mm_set1_pd(scale), half = _mm_set1_pd(0.5);
+    for (; i + 2 <= n; i += 2) {
+      __m128 v = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(z + i)));
+      v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+      const __m128d d = _mm_min_pd(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), s), half), s);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_cvttpd_epi32(d));
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const double v = static_cast<double>(Sat(z[i])) * scale + 0.5;
+    out[i] = static_cast<std::uint32_t>(v >= scale ? scale : v);
+  }
+}
+
 void StoreDepth(std::uint32_t* row, const std::uint32_t* depth, const std::uint8_t* mask, int n) {
   for (int i = 0; i < n; ++i) {
     if (mask[i]) row[i] = depth[i];
@@ -359,10 +384,7 @@ void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
     depthRow = ps.depth + static_cast<std::size_t>(y) * ps.depthPitch + x;
     float z[N];
     eval(kPlaneZ, z);
-    for (int i = 0; i < n; ++i) {
-      const double v = static_cast<double>(Sat(z[i])) * ps.depthScale + 0.5;
-      depth[i] = static_cast<std::uint32_t>(v >= ps.depthScale ? ps.depthScale : v);
-    }
+    ToDepth(z, n, ps.depthScale, depth);
     if (ps.depthTest && Compare(ps.depthFunc, depth, depthRow, mask, n) == 0) return;
   }
 
