@@ -112,8 +112,8 @@ inline std::uint32_t Filtered(const SamplerLevel& l, DWORD filter, float u, floa
 // Bilinear filtering with wrapping on both axes of a texture whose sides are
 // powers of two, the common case: coordinates in 24.8 fixed point, wrapped by
 // masks.
-void BilinearWrapPow2(const SamplerLevel& l, const float* u, const float* v, int n,
-                      std::uint32_t* out) {
+[[maybe_unused]] void BilinearWrapPow2(const SamplerLevel& l, const float* u, const float* v, int n,
+                                       std::uint32_t* out) {
   const float sw = static_cast<float>(l.width) * 256.0f, sh = static_cast<float>(l.height) * 256.0f;
   const int mw = l.width - 1, mh = l.height - 1;
   for (int i = 0; i < n; ++i) {
@@ -157,6 +157,22 @@ inline void WrapAxis4(__m128 t, int size, __m128i& i0, __m128i& i1, __m128i& w) 
   i1 = fold(_mm_add_epi32(x0, _mm_set1_epi32(1)));
 }
 
+// The same for a side that is a power of two, as BilinearWrapPow2 computes
+// it: 24.8 fixed point wrapped by a mask.
+inline void WrapAxisPow2x4(__m128 t, int size, __m128i& i0, __m128i& i1, __m128i& w) {
+  const __m128 inRange =
+      _mm_and_ps(_mm_cmpgt_ps(t, _mm_set1_ps(-1e6f)), _mm_cmplt_ps(t, _mm_set1_ps(1e6f)));
+  t = _mm_and_ps(t, inRange);
+  t = _mm_sub_ps(t, _mm_cvtepi32_ps(Floor4(t)));
+  const __m128i x =
+      _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(t, _mm_set1_ps(static_cast<float>(size) * 256.0f))),
+                    _mm_set1_epi32((size << 8) - 128));
+  const __m128i mask = _mm_set1_epi32(size - 1);
+  i0 = _mm_and_si128(_mm_srai_epi32(x, 8), mask);
+  i1 = _mm_and_si128(_mm_add_epi32(i0, _mm_set1_epi32(1)), mask);
+  w = _mm_and_si128(x, _mm_set1_epi32(255));
+}
+
 // Lerp on eight 16-bit channels (two pixels): (a * (256 - w) + b * w + 128) >> 8.
 inline __m128i Lerp16(__m128i a, __m128i b, __m128i w) {
   const __m128i iw = _mm_sub_epi16(_mm_set1_epi16(256), w);
@@ -165,7 +181,8 @@ inline __m128i Lerp16(__m128i a, __m128i b, __m128i w) {
   return _mm_srli_epi16(sum, 8);
 }
 
-// Bilinear<Wrap, Wrap> four pixels at a time, with the same results.
+// Bilinear<Wrap, Wrap> (or BilinearWrapPow2) four pixels at a time, with the same results.
+template <bool Pow2Sides>
 void BilinearWrap4(const SamplerLevel& l, const float* u, const float* v, int n,
                    std::uint32_t* out) {
   alignas(16) std::int32_t xa[4], xb[4], ya[4], yb[4];
@@ -181,8 +198,9 @@ void BilinearWrap4(const SamplerLevel& l, const float* u, const float* v, int n,
       for (int k = 0; k < n - i; ++k) tailU[k] = u[i + k], tailV[k] = v[i + k];
     }
     __m128i ix0, ix1, wx, iy0, iy1, wy;
-    WrapAxis4(_mm_loadu_ps(tail ? tailU : u + i), l.width, ix0, ix1, wx);
-    WrapAxis4(_mm_loadu_ps(tail ? tailV : v + i), l.height, iy0, iy1, wy);
+    const auto axis = Pow2Sides ? WrapAxisPow2x4 : WrapAxis4;
+    axis(_mm_loadu_ps(tail ? tailU : u + i), l.width, ix0, ix1, wx);
+    axis(_mm_loadu_ps(tail ? tailV : v + i), l.height, iy0, iy1, wy);
     _mm_store_si128(reinterpret_cast<__m128i*>(xa), ix0);
     _mm_store_si128(reinterpret_cast<__m128i*>(xb), ix1);
     _mm_store_si128(reinterpret_cast<__m128i*>(ya), iy0);
@@ -232,9 +250,11 @@ void SampleFixed(const SamplerState& s, const float* u, const float* v, int n, s
   const SamplerLevel& l = s.levels[s.firstLevel];
   if (s.magFilter == D3DTEXF_LINEAR || s.magFilter == D3DTEXF_ANISOTROPIC) {
     if constexpr (AU == Address::Wrap && AV == Address::Wrap) {
-      if (Pow2(l.width) && Pow2(l.height)) return BilinearWrapPow2(l, u, v, n, out);
 #ifdef __SSE2__
-      return BilinearWrap4(l, u, v, n, out);
+      if (Pow2(l.width) && Pow2(l.height)) return BilinearWrap4<true>(l, u, v, n, out);
+      return BilinearWrap4<false>(l, u, v, n, out);
+#else
+      if (Pow2(l.width) && Pow2(l.height)) return BilinearWrapPow2(l, u, v, n, out);
 #endif
     }
     for (int i = 0; i < n; ++i) out[i] = Bilinear<AU, AV>(l, u[i], v[i]);
