@@ -22,7 +22,7 @@ std::vector<std::string> VexarelArguments(const std::vector<std::string>& extra)
 }
 
 bool StartVexarel(ChildProcess& child, const std::vector<std::string>& extra,
-                  const std::string& daemonWindow) {
+                  const std::string& daemonWindow, const std::string& device) {
   // Settings of the test's own, never the user's.
   const std::string home = std::string(VX_BINARY_DIR) + "/tests/xscreensaver/home";
   std::filesystem::create_directories(home);
@@ -33,6 +33,11 @@ bool StartVexarel(ChildProcess& child, const std::vector<std::string>& extra,
     environment["XSCREENSAVER_WINDOW"] = std::nullopt;
   } else {
     environment["XSCREENSAVER_WINDOW"] = daemonWindow;
+  }
+  if (device.empty()) {
+    environment["VEXAREL_DEVICE"] = std::nullopt;
+  } else {
+    environment["VEXAREL_DEVICE"] = device;
   }
   return child.Start(VexarelArguments(extra), environment);
 }

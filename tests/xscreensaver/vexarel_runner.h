@@ -16,8 +16,10 @@ std::string MediaFile(const std::string& name);
 std::vector<std::string> VexarelArguments(const std::vector<std::string>& extra);
 
 // Starts vexarel with `extra` after the media options; the daemon's window
-// variable is removed unless `daemonWindow` is given.
+// variable is removed unless `daemonWindow` is given. `device` "ref" keeps to
+// the reference device; empty leaves the choice to the program (the OpenGL
+// device where there is one).
 bool StartVexarel(ChildProcess& child, const std::vector<std::string>& extra,
-                  const std::string& daemonWindow = "");
+                  const std::string& daemonWindow = "", const std::string& device = "");
 
 }  // namespace vx::test

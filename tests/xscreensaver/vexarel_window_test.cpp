@@ -57,11 +57,15 @@ class VexarelWindowTest : public testing::Test {
   XDisplay x_;
 };
 
-TEST_F(VexarelWindowTest, DrawsIntoTheGivenWindowFollowsItsSizeAndEndsOnSigterm) {
+// On the device the program picks (the OpenGL one where it can) and on the reference device.
+class VexarelDeviceTest : public VexarelWindowTest,
+                          public testing::WithParamInterface<const char*> {};
+
+TEST_P(VexarelDeviceTest, DrawsIntoTheGivenWindowFollowsItsSizeAndEndsOnSigterm) {
   const unsigned long window = x_.CreateWindow(20, 20, 320, 240, kBackground);
   ASSERT_NE(window, 0u);
   ChildProcess vexarel;
-  ASSERT_TRUE(StartVexarel(vexarel, {"--window-id", Hex(window)}));
+  ASSERT_TRUE(StartVexarel(vexarel, {"--window-id", Hex(window)}, "", GetParam()));
 
   Extent before;
   ASSERT_TRUE(WaitForMirror(window, 320, 240, before)) << "no mirror in the window";
@@ -91,6 +95,11 @@ TEST_F(VexarelWindowTest, DrawsIntoTheGivenWindowFollowsItsSizeAndEndsOnSigterm)
   EXPECT_EQ(*exit, 0);
   x_.Destroy(window);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, VexarelDeviceTest, testing::Values("", "ref"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).empty() ? "Chosen" : "Reference";
+                         });
 
 TEST_F(VexarelWindowTest, TheDaemonsWindowVariableWinsOverRootAndInputDoesNotEndIt) {
   const unsigned long window = x_.CreateWindow(100, 80, 300, 200, kBackground);
