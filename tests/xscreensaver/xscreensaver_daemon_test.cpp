@@ -74,17 +74,31 @@ class XScreenSaverDaemonTest : public testing::Test {
     home_ = folder;
     chmod(home_.c_str(), 0755);
 
-    // An X server of our own, so the daemon's grabs and windows touch no other test.
+    // An X server of our own, so the daemon's grabs and windows touch no other
+    // test. A number another run takes at the same moment is given up for the next.
     for (int n = 150; n < 250 && display_.empty(); ++n) {
       const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
       const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (!fs::exists(lock) && !fs::exists(socket)) display_ = ":" + std::to_string(n);
+      if (fs::exists(lock) || fs::exists(socket)) continue;
+      ASSERT_TRUE(xserver_.Start(
+          {xvfb, ":" + std::to_string(n), "-screen", "0", "640x480x24", "-nolisten", "tcp"}));
+      // Ours once its lock names it and its socket is there.
+      const bool up = Eventually(
+          [&] {
+            std::ifstream in(lock);
+            long pid = 0;
+            return !xserver_.Running() ||
+                   (in >> pid && pid == xserver_.Pid() && fs::exists(socket));
+          },
+          30s);
+      if (up && xserver_.Running()) {
+        display_ = ":" + std::to_string(n);
+      } else {
+        xserver_.Signal(SIGKILL);
+        xserver_.WaitExit(10s);
+      }
     }
-    ASSERT_FALSE(display_.empty());
-    ASSERT_TRUE(xserver_.Start({xvfb, display_, "-screen", "0", "640x480x24", "-nolisten", "tcp"}));
-    const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-    ASSERT_TRUE(Eventually([&] { return fs::exists(socket) || !xserver_.Running(); }, 30s));
-    ASSERT_TRUE(xserver_.Running());
+    ASSERT_FALSE(display_.empty()) << "no X server could be started";
   }
 
   void TearDown() override {
