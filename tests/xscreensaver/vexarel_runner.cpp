@@ -34,6 +34,7 @@ bool StartVexarel(ChildProcess& child, const std::vector<std::string>& extra,
   } else {
     environment["XSCREENSAVER_WINDOW"] = daemonWindow;
   }
+  environment["SDL_VIDEO_ALLOW_SCREENSAVER"] = std::nullopt;  // the program's own choice
   if (device.empty()) {
     environment["VEXAREL_DEVICE"] = std::nullopt;
   } else {

@@ -147,6 +147,23 @@ TEST_F(VexarelWindowTest, ItsOwnWindowEndsOnQEscapeAndClosing) {
   }
 }
 
+TEST_F(VexarelWindowTest, LeavesTheDesktopsOwnScreensaverAlone) {
+  const int previous = x_.ServerSaverTimeout();
+  ChildProcess vexarel;
+  ASSERT_TRUE(StartVexarel(vexarel, {}));
+  unsigned long window = 0;
+  ASSERT_TRUE(Eventually([&] { return (window = x_.FindTopLevel("Vexarel")) != 0; }, 30s));
+  ASSERT_TRUE(Eventually([&] { return DrawnExtent(x_.Grab(window), kBackground).count > 100; }));
+  // While it draws, the server's own screensaver still comes after its timeout.
+  x_.SetServerSaverTimeout(1);
+  const bool started = Eventually([&] { return x_.ServerSaverOn(); }, 15s);
+  x_.SetServerSaverTimeout(previous);
+  EXPECT_TRUE(started) << "the desktop's screensaver was held off";
+  EXPECT_TRUE(vexarel.Running());
+  vexarel.Signal(SIGTERM);
+  EXPECT_EQ(vexarel.WaitExit(1000ms), std::optional<int>(0));
+}
+
 TEST_F(VexarelWindowTest, RefusesWhatItCannotUse) {
   struct Case {
     std::vector<std::string> arguments;

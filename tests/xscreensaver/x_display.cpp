@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
 
 #include <algorithm>
 #include <climits>
@@ -161,6 +162,29 @@ void XDisplay::SendCloseRequest(unsigned long window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, window, False, NoEventMask, &event);
   XSync(display, False);
+}
+
+void XDisplay::SetServerSaverTimeout(int seconds) {
+  Display* display = AsDisplay(display_);
+  XSetScreenSaver(display, seconds, 0, DontPreferBlanking, AllowExposures);
+  XForceScreenSaver(display, ScreenSaverReset);
+  XSync(display, False);
+}
+
+int XDisplay::ServerSaverTimeout() {
+  int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+  XGetScreenSaver(AsDisplay(display_), &timeout, &interval, &blanking, &exposures);
+  return timeout;
+}
+
+bool XDisplay::ServerSaverOn() {
+  Display* display = AsDisplay(display_);
+  XScreenSaverInfo* info = XScreenSaverAllocInfo();
+  if (info == nullptr) return false;
+  const bool on = XScreenSaverQueryInfo(display, DefaultRootWindow(display), info) != 0 &&
+                  info->state == ScreenSaverOn;
+  XFree(info);
+  return on;
 }
 
 }  // namespace vx::test

@@ -49,6 +49,12 @@ class XDisplay {
   // What a window manager sends when the user closes a window.
   void SendCloseRequest(unsigned long window);
 
+  // The X server's own screensaver: its idle timeout in seconds (0: off),
+  // counted from now; and whether it is on.
+  void SetServerSaverTimeout(int seconds);
+  int ServerSaverTimeout();
+  bool ServerSaverOn();
+
  private:
   void* display_ = nullptr;  // Display*
 };
