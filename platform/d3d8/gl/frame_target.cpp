@@ -94,8 +94,8 @@ void FrameTarget::WriteFrom(StateCache& state, const SurfaceStorage& storage) {
 
 void FrameTarget::BlitToWindow(StateCache& state, int width, int height) {
   if (!framebuffer_ || width <= 0 || height <= 0) return;
+  state.BindDrawFramebuffer(0);  // binds both, so the read side follows
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-  state.BindDrawFramebuffer(0);
   state.Scissor(false);
   // Our rows are top-down, the window's bottom-up: the blit turns them over.
   glBlitFramebuffer(0, 0, static_cast<GLint>(width_), static_cast<GLint>(height_), 0, height, width,

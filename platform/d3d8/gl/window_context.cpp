@@ -16,7 +16,8 @@ class WindowContext final : public GlContext {
   }
 
   bool MakeCurrent() override {
-    if (CurrentContext() == this) return true;
+    // The backend may have made its own contexts current meanwhile (SDL's
+    // renderer); it skips the switch itself when nothing changed.
     if (!backend::Current().MakeGLCurrent(window_, context_)) return false;
     CurrentContext() = this;
     return true;

@@ -49,6 +49,13 @@ class SdlBackend final : public Backend {
   void PresentFrame(NativeWindow window, const void* pixels, std::uint32_t width,
                     std::uint32_t height, std::uint32_t pitch, bool waitForRefresh) override;
 
+  // OpenGL on our windows, for the hardware device (gl_contexts.cpp).
+  void* CreateGLContext(NativeWindow window, int major, int minor) override;
+  void DestroyGLContext(void* context) override;
+  bool MakeGLCurrent(NativeWindow window, void* context) override;
+  void SwapGLWindow(NativeWindow window, int interval) override;
+  void GLDrawableSize(NativeWindow window, int& width, int& height) override;
+
   // Another program's X window as one of ours, for frames only (see sdl.h).
   NativeWindow AdoptForeignWindow(unsigned long xid);
   bool ForeignWindowSize(NativeWindow window, int& width, int& height);
