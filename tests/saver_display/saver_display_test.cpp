@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -101,6 +102,17 @@ TEST_F(SaverDisplayTest, AClickEndsIt) {
   Start();
   ASSERT_TRUE(WaitForMirror());
   Xdotool("click 1");
+  EXPECT_EQ(saver_->Wait(5), 0);
+}
+
+// With the hardware device turned off the framework falls back to the
+// reference device, and the mirror still shows.
+TEST_F(SaverDisplayTest, WithoutTheHardwareDeviceTheReferenceDeviceShowsTheMirror) {
+  setenv("VEXAREL_DEVICE", "ref", 1);
+  Start();
+  unsetenv("VEXAREL_DEVICE");
+  ASSERT_TRUE(WaitForMirror()) << "no mirror on the screen";
+  Xdotool("key a");
   EXPECT_EQ(saver_->Wait(5), 0);
 }
 
