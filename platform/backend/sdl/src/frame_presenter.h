@@ -22,10 +22,13 @@ class FramePresenter {
   bool Present(const void* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
                bool waitForRefresh);
 
+  // Holds the caller back until one refresh after the previous paced frame of
+  // this window; frames swapped through OpenGL are paced here too.
+  void PaceToRefresh();
+
  private:
   bool EnsureRenderer(bool vsync);
   bool EnsureTexture(std::uint32_t width, std::uint32_t height);
-  void PaceToRefresh();
 
   SDL_Window* window_;
   SDL_Renderer* renderer_ = nullptr;
