@@ -202,5 +202,26 @@ TEST_F(DeviceFaultTest, AFailingResetOrRestoreAfterALostDeviceClosesCleanly) {
   }
 }
 
+// Every close trigger on the real device with real resources leaves nothing.
+TEST_F(DeviceFaultTest, EachCloseTriggerLeavesNothingAlive) {
+  const std::pair<const char*, std::function<void(DeviceFaultTest&)>> triggers[] = {
+      {"key", [](DeviceFaultTest& t) { t.QueueInput(backend::EventType::KeyDown, 'A'); }},
+      {"button",
+       [](DeviceFaultTest& t) {
+         t.QueueInput(backend::EventType::ButtonDown, 0, backend::MouseButton::Right);
+       }},
+      {"focus lost", [](DeviceFaultTest& t) { t.QueueInput(backend::EventType::FocusLost); }},
+  };
+  for (const auto& [name, fire] : triggers) {
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(app->Start(Instance()), S_OK);
+    AtFrame(3, [&, fire = fire] { fire(*this); });
+    ExpectClosedCleanly(app->RunMessageLoop());
+    EXPECT_EQ(scene->texture, nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace vx::fake

@@ -3,9 +3,12 @@
 //
 //   mirrorshot [--shape FILE] [--picture FILE] [--size WxH] [--time SECONDS]
 //              [--cursor X,Y] [--device ref|hal] [--threads N] --out FILE.png
-//   mirrorshot --bench FRAMES [the same options]
+//   mirrorshot --bench FRAMES [--reset-every N] [the same options]
+// --reset-every makes the device ask for a reset every N frames, as a lost
+// device does, so a long bench also goes through many resets.
 #include <backend/headless.h>
 #include <d3d8/device_control.h>
+#include <d3d8/fault_injection.h>
 #include <d3d8/ref_control.h>
 #include <resources/app_resources.h>
 #include <scene/mirror_saver.h>
@@ -37,6 +40,7 @@ struct Options {
   int cursorX = 0, cursorY = 0;
   int threads = 0;  // 0: the device's default, every core
   int benchFrames = 0;
+  int resetEvery = 0;
 };
 
 int Usage(const char* problem) {
@@ -44,7 +48,7 @@ int Usage(const char* problem) {
                "mirrorshot: %s\n"
                "usage: mirrorshot [--shape FILE] [--picture FILE] [--size WxH] [--time SECONDS]\n"
                "                  [--cursor X,Y] [--device ref|hal] [--threads N] --out FILE.png\n"
-               "       mirrorshot --bench FRAMES [the same options]\n",
+               "       mirrorshot --bench FRAMES [--reset-every N] [the same options]\n",
                problem);
   return 2;
 }
@@ -81,6 +85,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& problem) {
     } else if (arg == "--threads" && (v = value())) {
       o.threads = std::atoi(v);
       if (o.threads < 1 || o.threads > 256) return problem = "--threads takes 1 to 256", false;
+    } else if (arg == "--reset-every" && (v = value())) {
+      o.resetEvery = std::atoi(v);
+      if (o.resetEvery < 1) return problem = "--reset-every takes a number of frames", false;
     } else if (arg == "--bench" && (v = value())) {
       o.benchFrames = std::atoi(v);
       if (o.benchFrames < 1) return problem = "--bench takes a number of frames", false;
@@ -164,19 +171,29 @@ int main(int argc, char** argv) {
   const vx::backend::NativeWindow native = vx::win32::NativeWindowOf(app.window);
   int status = 0;
   if (options.benchFrames > 0) {
-    std::vector<double> ms;
+    // Every frame's time, touched before the first frame so that a long run's
+    // memory stays flat.
+    std::vector<double> ms(static_cast<std::size_t>(options.benchFrames), 0.0);
+    int resets = 0;
     for (int i = 0; i < options.benchFrames; ++i) {
       AdvanceSeconds(1.0 / 60.0);
+      if (options.resetEvery > 0 && i > 0 && i % options.resetEvery == 0) {
+        vx::d3d8::testing::InjectDeviceFault(vx::d3d8::testing::DeviceCall::TestCooperativeLevel,
+                                             D3DERR_DEVICENOTRESET, 0, 1);
+        ++resets;
+      }
       auto start = std::chrono::steady_clock::now();
       app.RenderOneFrame();
       auto end = std::chrono::steady_clock::now();
-      ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+      ms[static_cast<std::size_t>(i)] =
+          std::chrono::duration<double, std::milli>(end - start).count();
     }
     std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
     double median = ms[ms.size() / 2];
     std::printf("size: %dx%d\nthreads: %u\nframes: %d\nms_per_frame: %.3f\nfps: %.1f\n",
                 options.width, options.height, vx::d3d8::RefWorkerCount(), options.benchFrames,
                 median, median > 0 ? 1000.0 / median : 0.0);
+    if (options.resetEvery > 0) std::printf("resets: %d\n", resets);
     std::fflush(stdout);  // the start-up benchmark times the first frame by this line
   } else {
     AdvanceSeconds(options.time);
