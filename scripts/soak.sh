@@ -35,9 +35,11 @@ done
 wait "$pid"
 cat "$log"
 rm -f "$log"
-# The first sample is taken after start-up (picture, mesh and device made).
+# The first sample is taken after start-up (picture, mesh and device made);
+# one a minute is shown.
 printf '%s\n' "${samples[@]}" | awk '
   NR == 2 { first = $2; t0 = $1 }
+  NR % 12 == 2 { printf "rss_kib_at_%ds: %d\n", $1, $2 }
   { last = $2; t1 = $1; if ($2 > max) max = $2 }
   END { printf "rss_kib_start: %d (at %d s)\nrss_kib_end: %d (at %d s)\nrss_kib_max: %d\nsamples: %d\n",
                first, t0, last, t1, max, NR }'
