@@ -18,6 +18,11 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # The fuzz targets (clang only): replay every seed corpus and every input that
 # ever crashed a target, once, under both sanitizers.
+# The two parsers of downloaded files then get a short fuzzing run of their own.
 if command -v clang++ >/dev/null; then
   VX_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh replay
+  for target in fuzz_xfile fuzz_images; do
+    VX_FUZZ_WORK=build-fuzz/ci-work scripts/fuzz.sh "$target" 20 >build-fuzz/$target-ci.log 2>&1 ||
+      { tail -n 40 build-fuzz/$target-ci.log; exit 1; }
+  done
 fi
