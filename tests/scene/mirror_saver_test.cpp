@@ -57,12 +57,8 @@ class MirrorSaverTest : public ::testing::Test {
     vx::win32::testing::UseVirtualClock(true);
     vx::win32::testing::SetVirtualNanoseconds(10'000'000'000ull);
     vx::framework::testing::ResetFrameworkState();
-    static const vx::win32::ResourceTable table{vx::resources::AppWindowIcons(),
-                                                vx::resources::AppWindowMenus(),
-                                                vx::resources::AppWindowAccelerators(),
-                                                {},
-                                                {}};
-    vx::win32::RegisterResources(GetModuleHandleA(nullptr), &table);
+    vx::win32::RegisterResources(GetModuleHandleA(nullptr),
+                                 &vx::resources::AppWindowResourceTable());
     vx::backend::DisplayInfo display = vx::backend::HeadlessBackend::DefaultDisplay();
     // With the menu bar (19 pixels) the full-screen client area is 320 x 240.
     display.desktop = {320, 259, 60, 22};

@@ -133,13 +133,8 @@ int main(int argc, char** argv) {
   vx::win32::testing::SetVirtualNanoseconds(1'000'000'000ull);
 
   // The window's icon, menu and accelerators, as the screensaver has them.
-  static const vx::win32::ResourceTable resources{vx::resources::AppWindowIcons(),
-                                                  vx::resources::AppWindowMenus(),
-                                                  vx::resources::AppWindowAccelerators(),
-                                                  {},
-                                                  {}};
   const HINSTANCE instance = GetModuleHandleA(nullptr);
-  vx::win32::RegisterResources(instance, &resources);
+  vx::win32::RegisterResources(instance, &vx::resources::AppWindowResourceTable());
 
   CMirrorSaver app;
   CurrentRunMode = RunMode::Saver;

@@ -83,12 +83,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  static const vx::win32::ResourceTable resources{vx::resources::AppWindowIcons(),
-                                                  vx::resources::AppWindowMenus(),
-                                                  vx::resources::AppWindowAccelerators(),
-                                                  {},
-                                                  {}};
-  vx::win32::RegisterResources(GetModuleHandleA(nullptr), &resources);
+  vx::win32::RegisterResources(GetModuleHandleA(nullptr), &vx::resources::AppWindowResourceTable());
 
   int status = 0;
   {
