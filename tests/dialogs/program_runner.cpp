@@ -91,13 +91,19 @@ std::string RunCommand(const std::string& command, bool& ok) {
 }
 
 std::string WaitForWindow(const std::string& name, int seconds) {
-  bool ok = false;
-  std::string out = RunCommand("timeout " + std::to_string(seconds) +
-                                   " xdotool search --sync --onlyvisible --name '^" + name + "$'",
-                               ok);
-  if (!ok) return {};
-  std::size_t end = out.find('\n');
-  return out.substr(0, end);
+  // One search at a time rather than xdotool's --sync: a window that closes
+  // while xdotool walks the tree makes it die on BadWindow, so a failed search
+  // is simply tried again until the time is up.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  do {
+    bool ok = false;
+    std::string out =
+        RunCommand("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null", ok);
+    std::size_t first = out.find('\n');
+    if (ok && first != 0 && !out.empty()) return out.substr(0, first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < end);
+  return {};
 }
 
 }  // namespace vx::test
