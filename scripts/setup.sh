@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libsdl2-dev libgtk-3-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
-  xvfb xauth x11-utils xdotool imagemagick netpbm libjpeg-turbo-progs
+  xvfb xauth x11-utils xfonts-base xdotool imagemagick netpbm libjpeg-turbo-progs
   libassimp-dev libgles-dev
   xscreensaver
 )

@@ -1,6 +1,10 @@
 // The SDL message box is modal, shows the caption as its title, and takes
 // Enter for the default (first) button and Escape for Cancel or No.
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 
 #include "sdl_fixture.h"
 
@@ -26,6 +30,8 @@ TEST_P(SdlMessageBox, KeysAnswerTheBox) {
   // again while the box stays (a key sent before it was ready is lost). Not a
   // thread of ours: SDL shows the box from a forked child, which must not
   // inherit a lock that a thread of ours holds.
+  const std::string done = testing::TempDir() + "answered-" + std::to_string(c.style) + c.key;
+  std::remove(done.c_str());
   const std::string answerer =
       "for i in $(seq 300); do"
       "  box=$(xwininfo -root -tree | grep -F '\"" +
@@ -34,10 +40,16 @@ TEST_P(SdlMessageBox, KeysAnswerTheBox) {
       "  if [ -n \"$box\" ]; then timeout 10 xdotool key --window \"$box\" " +
       c.key +
       ";"
-      "  seen=1; elif [ -n \"$seen\" ]; then exit 0; fi; sleep 0.1;"
-      " done";
+      "  seen=1; elif [ -n \"$seen\" ]; then break; fi; sleep 0.1;"
+      " done; touch '" +
+      done + "'";
   ASSERT_EQ(std::system(("(" + answerer + ") >/dev/null 2>&1 &").c_str()), 0);
   EXPECT_EQ(Backend().ShowMessageBox("Answer me", caption, c.style), c.answer);
+  // A key the answerer is still sending would reach the next case's box: xdotool
+  // types into whichever window has the focus when its target has it.
+  for (int i = 0; i < 200 && std::ifstream(done).fail(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SdlMessageBox,
