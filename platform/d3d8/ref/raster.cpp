@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fast_tile.h"
 #include "shade.h"
 
 namespace vx::d3d8::ref {
@@ -109,25 +110,27 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
 
 void RasterizeTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count,
                    int x0, int y0, int x1, int y1) {
-  for (std::size_t k = 0; k < count; ++k) {
-    const Triangle& t = *triangles[k];
-    const int top = std::max(t.minY, y0), bottom = std::min(t.maxY, y1 - 1);
-    const int left = std::max(t.minX, x0), right = std::min(t.maxX, x1 - 1);
-    for (int y = top; y <= bottom; ++y) {
-      std::int64_t lo = left, hi = right;
-      for (int e = 0; e < 3 && lo <= hi; ++e) {
-        const std::int64_t a = t.a[e];
-        const std::int64_t c = t.b[e] * y + t.c[e];
-        if (a > 0) {
-          lo = std::max(lo, CeilDiv(-c, a));
-        } else if (a < 0) {
-          hi = std::min(hi, FloorDiv(c, -a));
-        } else if (c < 0) {
-          hi = lo - 1;
-        }
+  if (FastPathFits(ps)) return FastTile(ps, triangles, count, x0, y0, x1, y1);
+  for (std::size_t k = 0; k < count; ++k) RasterizeTriangle(ps, *triangles[k], x0, y0, x1, y1);
+}
+
+void RasterizeTriangle(const PixelState& ps, const Triangle& t, int x0, int y0, int x1, int y1) {
+  const int top = std::max(t.minY, y0), bottom = std::min(t.maxY, y1 - 1);
+  const int left = std::max(t.minX, x0), right = std::min(t.maxX, x1 - 1);
+  for (int y = top; y <= bottom; ++y) {
+    std::int64_t lo = left, hi = right;
+    for (int e = 0; e < 3 && lo <= hi; ++e) {
+      const std::int64_t a = t.a[e];
+      const std::int64_t c = t.b[e] * y + t.c[e];
+      if (a > 0) {
+        lo = std::max(lo, CeilDiv(-c, a));
+      } else if (a < 0) {
+        hi = std::min(hi, FloorDiv(c, -a));
+      } else if (c < 0) {
+        hi = lo - 1;
       }
-      if (lo <= hi) ShadeSpan(ps, t, static_cast<int>(lo), y, static_cast<int>(hi - lo + 1));
     }
+    if (lo <= hi) ShadeSpan(ps, t, static_cast<int>(lo), y, static_cast<int>(hi - lo + 1));
   }
 }
 

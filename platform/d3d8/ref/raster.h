@@ -46,4 +46,7 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
 void RasterizeTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count,
                    int x0, int y0, int x1, int y1);
 
+// The same for one triangle, by spans through the general shader.
+void RasterizeTriangle(const PixelState& ps, const Triangle& t, int x0, int y0, int x1, int y1);
+
 }  // namespace vx::d3d8::ref

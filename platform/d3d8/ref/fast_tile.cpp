@@ -1,0 +1,410 @@
+// The fast path for the common draw, four pixels at a time in SSE2. No fused
+// multiply-add anywhere: every product is rounded on its own, as in the
+// general path.
+#include "fast_tile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
+
+#include "sampler.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#define VX_FAST_TILE 1
+#endif
+
+namespace vx::d3d8::ref {
+
+#ifdef VX_FAST_TILE
+namespace {
+
+#define VX_INLINE inline __attribute__((always_inline))
+
+// floor() as the sampler computes it: truncation, less one where that rounded up.
+VX_INLINE __m128i Floor4(__m128 t) {
+  const __m128i i = _mm_cvttps_epi32(t);
+  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(t, _mm_cvtepi32_ps(i))));
+}
+
+// A wrapped coordinate brought into [0, 1); NaN and far values read 0.
+VX_INLINE __m128 WrapReduce(__m128 t) {
+  const __m128 inRange =
+      _mm_and_ps(_mm_cmpgt_ps(t, _mm_set1_ps(-1e6f)), _mm_cmplt_ps(t, _mm_set1_ps(1e6f)));
+  t = _mm_and_ps(t, inRange);
+  return _mm_sub_ps(t, _mm_cvtepi32_ps(Floor4(t)));
+}
+
+// Texel positions on a wrapped axis of any size: first texel, the next, and
+// the weight of the next.
+VX_INLINE void AxisAny(__m128 t, int size, __m128i& i0, __m128i& i1, __m128i& w) {
+  const __m128 x = _mm_sub_ps(_mm_mul_ps(WrapReduce(t), _mm_set1_ps(static_cast<float>(size))),
+                              _mm_set1_ps(0.5f));
+  const __m128i x0 = Floor4(x);
+  w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(x0)), _mm_set1_ps(256.0f)));
+  const __m128i n = _mm_set1_epi32(size);
+  auto fold = [&](__m128i i) {
+    i = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), n));
+    return _mm_sub_epi32(i, _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(size - 1)), n));
+  };
+  i0 = fold(x0);
+  i1 = fold(_mm_add_epi32(x0, _mm_set1_epi32(1)));
+}
+
+// The same on a side that is a power of two: 24.8 fixed point wrapped by a mask.
+VX_INLINE void AxisPow2(__m128 t, int size, __m128i& i0, __m128i& i1, __m128i& w) {
+  const __m128i x = _mm_add_epi32(
+      _mm_cvttps_epi32(_mm_mul_ps(WrapReduce(t), _mm_set1_ps(static_cast<float>(size) * 256.0f))),
+      _mm_set1_epi32((size << 8) - 128));
+  const __m128i mask = _mm_set1_epi32(size - 1);
+  i0 = _mm_and_si128(_mm_srai_epi32(x, 8), mask);
+  i1 = _mm_and_si128(_mm_add_epi32(i0, _mm_set1_epi32(1)), mask);
+  w = _mm_and_si128(x, _mm_set1_epi32(255));
+}
+
+// (a * (256 - w) + b * w + 128) >> 8 on eight 16-bit channels.
+VX_INLINE __m128i Lerp16(__m128i a, __m128i b, __m128i w) {
+  const __m128i iw = _mm_sub_epi16(_mm_set1_epi16(256), w);
+  const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, iw), _mm_mullo_epi16(b, w)),
+                                    _mm_set1_epi16(128));
+  return _mm_srli_epi16(sum, 8);
+}
+
+enum SamplerKind { kGeneric, kWrapPow2, kWrapAny };
+
+template <int S>
+VX_INLINE __m128i Sample(const SamplerState& s, __m128 u, __m128 v) {
+  if constexpr (S == kGeneric) {
+    alignas(16) float us[4], vs[4];
+    alignas(16) std::uint32_t out[4];
+    _mm_store_ps(us, u);
+    _mm_store_ps(vs, v);
+    SampleSpan(s, us, vs, nullptr, 4, out);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
+  } else {
+    const SamplerLevel& l = s.levels[s.firstLevel];
+    __m128i ix0, ix1, wx, iy0, iy1, wy;
+    if constexpr (S == kWrapPow2) {
+      AxisPow2(u, l.width, ix0, ix1, wx);
+      AxisPow2(v, l.height, iy0, iy1, wy);
+    } else {
+      AxisAny(u, l.width, ix0, ix1, wx);
+      AxisAny(v, l.height, iy0, iy1, wy);
+    }
+    alignas(16) std::int32_t xa[4], xb[4], ya[4], yb[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xa), ix0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(xb), ix1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ya), iy0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(yb), iy1);
+    const std::uint32_t* ra[4];
+    const std::uint32_t* rb[4];
+    for (int k = 0; k < 4; ++k) {
+      ra[k] = l.texels + ya[k] * l.width;
+      rb[k] = l.texels + yb[k] * l.width;
+    }
+    auto corner = [](const std::uint32_t* const* rows, const std::int32_t* x) {
+      return _mm_setr_epi32(static_cast<int>(rows[0][x[0]]), static_cast<int>(rows[1][x[1]]),
+                            static_cast<int>(rows[2][x[2]]), static_cast<int>(rows[3][x[3]]));
+    };
+    const __m128i zero = _mm_setzero_si128();
+    // Weights per channel: pixels 0 and 1 in the low half, 2 and 3 in the high.
+    const __m128i wx16 = _mm_unpacklo_epi16(_mm_packs_epi32(wx, wx), _mm_packs_epi32(wx, wx));
+    const __m128i wy16 = _mm_unpacklo_epi16(_mm_packs_epi32(wy, wy), _mm_packs_epi32(wy, wy));
+    const __m128i wxLo = _mm_unpacklo_epi32(wx16, wx16), wxHi = _mm_unpackhi_epi32(wx16, wx16);
+    const __m128i wyLo = _mm_unpacklo_epi32(wy16, wy16), wyHi = _mm_unpackhi_epi32(wy16, wy16);
+    const __m128i c0 = corner(ra, xa), c1 = corner(ra, xb), c2 = corner(rb, xa),
+                  c3 = corner(rb, xb);
+    const __m128i lo =
+        Lerp16(Lerp16(_mm_unpacklo_epi8(c0, zero), _mm_unpacklo_epi8(c1, zero), wxLo),
+               Lerp16(_mm_unpacklo_epi8(c2, zero), _mm_unpacklo_epi8(c3, zero), wxLo), wyLo);
+    const __m128i hi =
+        Lerp16(Lerp16(_mm_unpackhi_epi8(c0, zero), _mm_unpackhi_epi8(c1, zero), wxHi),
+               Lerp16(_mm_unpackhi_epi8(c2, zero), _mm_unpackhi_epi8(c3, zero), wxHi), wyHi);
+    return _mm_packus_epi16(lo, hi);
+  }
+}
+
+// Depths in stored units, as the span shader rounds them (scale below 2^31).
+VX_INLINE __m128i ToDepth(__m128 z, __m128d scale) {
+  const __m128 v = _mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d lo = _mm_min_pd(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), scale), half), scale);
+  const __m128d hi =
+      _mm_min_pd(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), scale), half), scale);
+  return _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+}
+
+constexpr int kIdStride = kTileSize + 4;  // room for a group of four past the tile
+constexpr std::uint32_t kNoTriangle = 0xFFFFFFFFu;
+
+// The pixels of a tile that the draw's triangles have won so far: which
+// triangle (index into the tile's list) each shows. Depths go straight to the
+// depth buffer; colours are shaded once per pixel, for the last triangle that
+// passed the depth test there, which is the one whose colour would be left.
+struct Winners {
+  alignas(16) std::uint32_t id[kTileSize * kIdStride];
+  int x0, y0, x1, y1;          // the tile
+  int minX, minY, maxX, maxY;  // pixels won, bounds inclusive; empty when minX > maxX
+};
+
+// One triangle's pass over the tile, clipped to the pixels it covers.
+struct Job {
+  const Triangle* t;
+  std::uint32_t index;
+  int left, top, right, bottom;  // inclusive
+  int chunk0;                    // first group's x, on the tile's grid of four
+};
+
+// Coverage and depth test of one triangle; passing pixels take its index and depth.
+template <bool LessEqual>
+void Cover(const PixelState& ps, const Job& job, Winners& win) {
+  const Triangle& t = *job.t;
+  const float* pz = t.plane[kPlaneZ];
+  __m128i laneA[3];
+  for (int e = 0; e < 3; ++e) {
+    laneA[e] = _mm_setr_epi32(0, static_cast<int>(static_cast<std::uint32_t>(t.a[e])),
+                              static_cast<int>(static_cast<std::uint32_t>(t.a[e] * 2)),
+                              static_cast<int>(static_cast<std::uint32_t>(t.a[e] * 3)));
+  }
+  const __m128 x0 = _mm_set1_ps(t.x0);
+  const __m128 zStep = _mm_set1_ps(pz[1]);
+  const __m128d scale = _mm_set1_pd(ps.depthScale);
+  const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i index = _mm_set1_epi32(static_cast<int>(job.index));
+  bool won = false;
+  for (int y = job.top; y <= job.bottom; ++y) {
+    const float dy = static_cast<float>(y) - t.y0;
+    const __m128 zBase = _mm_set1_ps(pz[0] + pz[2] * dy);
+    std::uint32_t* depthRow = ps.depth + static_cast<std::size_t>(y) * ps.depthPitch;
+    std::uint32_t* idRow = win.id + (y - win.y0) * kIdStride;
+    std::int64_t edge[3];
+    for (int e = 0; e < 3; ++e) edge[e] = t.a[e] * job.chunk0 + t.b[e] * y + t.c[e];
+    for (int cx = job.chunk0; cx <= job.right; cx += 4) {
+      __m128i any = _mm_setzero_si128();
+      for (int e = 0; e < 3; ++e) {
+        any = _mm_or_si128(
+            any,
+            _mm_add_epi32(_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(edge[e]))),
+                          laneA[e]));
+        edge[e] += 4 * t.a[e];
+      }
+      unsigned bits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(any))) & 15u;
+      if (cx < job.left) bits &= 15u << (job.left - cx);
+      if (cx + 3 > job.right) bits &= 15u >> (cx + 3 - job.right);
+      if (!bits) continue;
+      const bool whole = cx + 4 <= win.x1;  // all four lanes inside the tile
+      __m128i stored;
+      if (whole) {
+        stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthRow + cx));
+      } else {
+        alignas(16) std::uint32_t part[4] = {};
+        for (int k = 0; k < win.x1 - cx; ++k) part[k] = depthRow[cx + k];
+        stored = _mm_load_si128(reinterpret_cast<const __m128i*>(part));
+      }
+      const __m128 fx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(cx), lanes)), x0);
+      const __m128i depth = ToDepth(_mm_add_ps(zBase, _mm_mul_ps(zStep, fx)), scale);
+      // Unsigned comparison through the sign bit.
+      const __m128i greater =
+          _mm_cmpgt_epi32(_mm_xor_si128(depth, bias), _mm_xor_si128(stored, bias));
+      unsigned fail;
+      if constexpr (LessEqual) {
+        fail = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(greater)));
+      } else {
+        fail = static_cast<unsigned>(_mm_movemask_ps(
+            _mm_castsi128_ps(_mm_or_si128(greater, _mm_cmpeq_epi32(depth, stored)))));
+      }
+      bits &= ~fail;
+      if (!bits) continue;
+      won = true;
+      if (bits == 15u) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(idRow + (cx - win.x0)), index);
+        if (ps.depthWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + cx), depth);
+      } else {
+        alignas(16) std::uint32_t d[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(d), depth);
+        for (unsigned b = bits; b; b &= b - 1) {
+          const int k = __builtin_ctz(b);
+          idRow[cx - win.x0 + k] = job.index;
+          if (ps.depthWrite) depthRow[cx + k] = d[k];
+        }
+      }
+    }
+  }
+  if (won) {
+    win.minX = std::min(win.minX, job.left);
+    win.maxX = std::max(win.maxX, job.right);
+    win.minY = std::min(win.minY, job.top);
+    win.maxY = std::max(win.maxY, job.bottom);
+  }
+}
+
+void Forget(Winners& win) {
+  if (win.minX > win.maxX) return;
+  for (int y = win.minY; y <= win.maxY; ++y) {
+    std::uint32_t* row = win.id + (y - win.y0) * kIdStride;
+    std::fill(row + (win.minX - win.x0), row + (win.maxX - win.x0) + 1, kNoTriangle);
+  }
+  win.minX = win.minY = std::numeric_limits<int>::max();
+  win.maxX = win.maxY = std::numeric_limits<int>::min();
+}
+
+// Texels of the pixels won, each from its triangle, then the winners forgotten.
+template <int S>
+void Resolve(const PixelState& ps, const Triangle* const* triangles, Winners& win) {
+  if (win.minX > win.maxX) return;
+  const SamplerState& sampler = ps.stages[0].sampler;
+  const __m128i none = _mm_set1_epi32(static_cast<int>(kNoTriangle));
+  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+  const int first = win.x0 + ((win.minX - win.x0) & ~3);
+  for (int y = win.minY; y <= win.maxY; ++y) {
+    const std::uint32_t* idRow = win.id + (y - win.y0) * kIdStride;
+    std::uint8_t* colorRow = ps.color + static_cast<std::size_t>(y) * ps.colorPitch;
+    const float fy = static_cast<float>(y);
+    for (int cx = first; cx <= win.maxX; cx += 4) {
+      const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(idRow + (cx - win.x0)));
+      unsigned live =
+          ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, none)))) &
+          15u;
+      const __m128 px = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(cx), lanes));
+      while (live) {
+        const std::uint32_t id = idRow[cx - win.x0 + __builtin_ctz(live)];
+        const unsigned same = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(
+                                  _mm_cmpeq_epi32(ids, _mm_set1_epi32(static_cast<int>(id)))))) &
+                              live;
+        live &= ~same;
+        const Triangle& t = *triangles[id];
+        const float dy = fy - t.y0;
+        const float* pq = t.plane[kPlaneQ];
+        const float* pu = t.plane[kPlaneAttr + kTex];
+        const float* pv = t.plane[kPlaneAttr + kTex + 1];
+        const __m128 fx = _mm_sub_ps(px, _mm_set1_ps(t.x0));
+        const __m128 w = _mm_div_ps(
+            _mm_set1_ps(1.0f),
+            _mm_add_ps(_mm_set1_ps(pq[0] + pq[2] * dy), _mm_mul_ps(_mm_set1_ps(pq[1]), fx)));
+        const __m128 u = (t.constant >> kTex) & 1
+                             ? _mm_set1_ps(pu[0])
+                             : _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pu[0] + pu[2] * dy),
+                                                     _mm_mul_ps(_mm_set1_ps(pu[1]), fx)),
+                                          w);
+        const __m128 v = (t.constant >> (kTex + 1)) & 1
+                             ? _mm_set1_ps(pv[0])
+                             : _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pv[0] + pv[2] * dy),
+                                                     _mm_mul_ps(_mm_set1_ps(pv[1]), fx)),
+                                          w);
+        const __m128i texels = Sample<S>(sampler, u, v);
+        if (same == 15u) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(colorRow + 4 * std::size_t(cx)), texels);
+        } else {
+          alignas(16) std::uint32_t c[4];
+          _mm_store_si128(reinterpret_cast<__m128i*>(c), texels);
+          for (unsigned b = same; b; b &= b - 1) {
+            const int k = __builtin_ctz(b);
+            std::memcpy(colorRow + 4 * std::size_t(cx + k), &c[k], 4);
+          }
+        }
+      }
+    }
+  }
+  Forget(win);
+}
+
+using CoverFn = void (*)(const PixelState&, const Job&, Winners&);
+using ResolveFn = void (*)(const PixelState&, const Triangle* const*, Winners&);
+
+bool DiffuseIsWhite(const Triangle& t) {
+  constexpr std::uint32_t bits = 0xFu << kDiffuse;
+  if ((t.constant & bits) != bits) return false;
+  for (int c = 0; c < 4; ++c) {
+    if (t.plane[kPlaneAttr + kDiffuse + c][0] != 1.0f) return false;
+  }
+  return true;
+}
+
+bool Pow2(int v) {
+  return v > 0 && (v & (v - 1)) == 0;
+}
+
+// The pass of `t` over the tile, or false when the triangle must take the general path.
+bool Fits(const Triangle& t, const Winners& win, Job& job) {
+  if (!DiffuseIsWhite(t)) return false;
+  job.t = &t;
+  job.left = std::max(t.minX, win.x0);
+  job.top = std::max(t.minY, win.y0);
+  job.right = std::min(t.maxX, win.x1 - 1);
+  job.bottom = std::min(t.maxY, win.y1 - 1);
+  if (job.left > job.right || job.top > job.bottom) return true;
+  job.chunk0 = win.x0 + ((job.left - win.x0) & ~3);
+  const int lastLane = win.x0 + ((job.right - win.x0) | 3);
+  // Pixel offsets from the anchor are exact in float only this near it,
+  // which is what makes them equal to the span shader's.
+  constexpr float kNear = 32768.0f;
+  for (int x : {job.chunk0, lastLane}) {
+    const float d = static_cast<float>(x) - t.x0;
+    if (!(d > -kNear && d < kNear)) return false;
+  }
+  // Edge values of every lane evaluated must fit 32 bits; they are linear,
+  // so the corners bound them.
+  constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+  for (int e = 0; e < 3; ++e) {
+    for (int x : {job.chunk0, lastLane}) {
+      for (int y : {job.top, job.bottom}) {
+        const std::int64_t v = t.a[e] * x + t.b[e] * y + t.c[e];
+        if (v <= -kLimit || v >= kLimit) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FastPathFits(const PixelState& ps) {
+  return ps.texelsOnWhite && ps.depth && ps.depthTest &&
+         (ps.depthFunc == D3DCMP_LESSEQUAL || ps.depthFunc == D3DCMP_LESS) &&
+         ps.depthScale < 2147483647.0;
+}
+
+void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count, int x0,
+              int y0, int x1, int y1) {
+  const SamplerState& s = ps.stages[0].sampler;
+  const SamplerLevel& l = s.levels[s.firstLevel];
+  ResolveFn resolve = Resolve<kGeneric>;
+  if ((s.magFilter == D3DTEXF_LINEAR || s.magFilter == D3DTEXF_ANISOTROPIC) &&
+      s.addressU == D3DTADDRESS_WRAP && s.addressV == D3DTADDRESS_WRAP) {
+    resolve = Pow2(l.width) && Pow2(l.height) ? Resolve<kWrapPow2> : Resolve<kWrapAny>;
+  }
+  const CoverFn cover = ps.depthFunc == D3DCMP_LESSEQUAL ? Cover<true> : Cover<false>;
+
+  Winners win;
+  win.x0 = x0, win.y0 = y0, win.x1 = x1, win.y1 = y1;
+  std::fill(std::begin(win.id), std::end(win.id), kNoTriangle);
+  win.minX = win.minY = std::numeric_limits<int>::max();
+  win.maxX = win.maxY = std::numeric_limits<int>::min();
+  for (std::size_t k = 0; k < count; ++k) {
+    Job job;
+    job.index = static_cast<std::uint32_t>(k);
+    if (Fits(*triangles[k], win, job)) {
+      if (job.left <= job.right && job.top <= job.bottom) cover(ps, job, win);
+    } else {
+      // Drawn in order: what the tile has won so far first.
+      resolve(ps, triangles, win);
+      RasterizeTriangle(ps, *triangles[k], x0, y0, x1, y1);
+    }
+  }
+  resolve(ps, triangles, win);
+}
+
+#else
+
+bool FastPathFits(const PixelState&) {
+  return false;
+}
+
+void FastTile(const PixelState&, const Triangle* const*, std::size_t, int, int, int, int) {}
+
+#endif
+
+}  // namespace vx::d3d8::ref
