@@ -1,0 +1,133 @@
+// The reference device draws opaque textured triangles whose texels are the
+// pixels through a path of its own (depth first, then one lookup per pixel
+// shown). Turning on an alpha test that passes everything sends the same
+// draw through the general span shader; both pictures must agree exactly.
+#include <d3d8/d3d8.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "device_harness.h"
+#include "draw_helpers.h"
+
+namespace vx::d3d8test {
+namespace {
+
+using testsupport::DeviceHarness;
+using testsupport::DeviceSpec;
+
+struct FastCase {
+  const char* name;
+  UINT texWidth, texHeight;
+  DWORD filter;
+  DWORD address;
+  DWORD zfunc;
+  bool zwrite;
+};
+
+void PrintTo(const FastCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// Overlapping triangles of every size, mostly small, at random depths and
+// perspective; some with a colour that is not white, some with a coordinate
+// equal at all corners, some reaching far outside the target.
+std::vector<TlVertex> Scene(std::uint32_t seed, float width, float height) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::vector<TlVertex> v;
+  for (int i = 0; i < 900; ++i) {
+    const float size = i % 50 == 0 ? 2.5f * width : (i % 7 == 0 ? 60.0f : 12.0f);
+    const float cx = unit(rng) * width, cy = unit(rng) * height;
+    const DWORD color = i % 11 == 0 ? 0xFF80C040u : 0xFFFFFFFFu;
+    const bool flatU = i % 13 == 0;
+    for (int k = 0; k < 3; ++k) {
+      TlVertex p;
+      p.x = cx + (unit(rng) - 0.5f) * size;
+      p.y = cy + (unit(rng) - 0.5f) * size;
+      p.z = unit(rng);
+      p.rhw = 0.2f + unit(rng);
+      p.color = color;
+      p.u = flatU ? 0.375f : unit(rng) * 3.0f - 1.0f;
+      p.v = unit(rng) * 3.0f - 1.0f;
+      v.push_back(p);
+    }
+  }
+  return v;
+}
+
+std::vector<std::uint32_t> Render(const FastCase& c, bool general) {
+  DeviceHarness h;
+  DeviceSpec spec;
+  spec.width = 203;
+  spec.height = 150;
+  EXPECT_EQ(h.Open(spec), D3D_OK);
+  if (!h.device) return {};
+  IDirect3DDevice8* d = h.device;
+  std::vector<std::uint32_t> texels(c.texWidth * c.texHeight);
+  std::mt19937 rng(7);
+  for (auto& t : texels) t = static_cast<std::uint32_t>(rng());
+  IDirect3DTexture8* texture = MakeTexture(d, c.texWidth, c.texHeight, {texels});
+  EXPECT_NE(texture, nullptr);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  d->SetTexture(0, texture);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(0, D3DTSS_MAGFILTER, c.filter);
+  d->SetTextureStageState(0, D3DTSS_MINFILTER, c.filter);
+  d->SetTextureStageState(0, D3DTSS_ADDRESSU, c.address);
+  d->SetTextureStageState(0, D3DTSS_ADDRESSV, c.address);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  d->SetRenderState(D3DRS_ZFUNC, c.zfunc);
+  d->SetRenderState(D3DRS_ZWRITEENABLE, c.zwrite);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetRenderState(D3DRS_ALPHATESTENABLE, general);
+  d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
+  // Two draws, so that the second is tested against the first's depths.
+  for (std::uint32_t seed : {1u, 2u}) {
+    const auto v = Scene(seed, 203, 150);
+    EXPECT_EQ(Draw(d, kTlFvf, D3DPT_TRIANGLELIST, v, static_cast<UINT>(v.size() / 3)), D3D_OK);
+  }
+  auto pixels = h.ReadBackBuffer();
+  d->SetTexture(0, nullptr);
+  if (texture) texture->Release();
+  return pixels;
+}
+
+class RefFastPathTest : public ::testing::TestWithParam<FastCase> {};
+
+TEST_P(RefFastPathTest, MatchesTheGeneralPathPixelForPixel) {
+  const auto fast = Render(GetParam(), false);
+  const auto general = Render(GetParam(), true);
+  ASSERT_EQ(fast.size(), general.size());
+  ASSERT_FALSE(fast.empty());
+  int differing = 0, drawn = 0;
+  for (std::size_t i = 0; i < fast.size(); ++i) {
+    differing += fast[i] != general[i];
+    drawn += (general[i] & 0xFFFFFFu) != 0;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(drawn, static_cast<int>(fast.size() / 2));  // the scene covers the target
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, RefFastPathTest,
+    ::testing::Values(FastCase{"BilinearWrapPow2", 64, 32, D3DTEXF_LINEAR, D3DTADDRESS_WRAP,
+                               D3DCMP_LESSEQUAL, true},
+                      FastCase{"BilinearWrapAnySize", 48, 20, D3DTEXF_LINEAR, D3DTADDRESS_WRAP,
+                               D3DCMP_LESSEQUAL, true},
+                      FastCase{"LessWithoutDepthWrites", 48, 20, D3DTEXF_LINEAR, D3DTADDRESS_WRAP,
+                               D3DCMP_LESS, false},
+                      FastCase{"LessPointClamp", 16, 16, D3DTEXF_POINT, D3DTADDRESS_CLAMP,
+                               D3DCMP_LESS, true},
+                      FastCase{"BilinearMirror", 32, 8, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR,
+                               D3DCMP_LESSEQUAL, true}),
+    [](const ::testing::TestParamInfo<FastCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vx::d3d8test
