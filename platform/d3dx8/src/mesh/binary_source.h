@@ -2,9 +2,12 @@
 // integer or float list may feed several members in turn.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "xfile_types.h"
 
@@ -93,6 +96,22 @@ class BinarySource {
   bool ReadUIntArray(std::uint32_t* out, std::size_t n);
   // Lists carry no structure: structMembers only multiplies the count.
   bool ReadFloatArray(std::uint32_t* out, std::size_t n, std::uint32_t structMembers);
+
+  // One counted DWORD array (a face) lying wholly inside the current integer
+  // list, appended to sink; false, with nothing read, otherwise.
+  bool ReadCountedDwordsFast(Words& sink) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    if (intsLeft_ == 0) return false;
+    std::uint32_t n;
+    std::memcpy(&n, p_, 4);  // the list's bytes were checked when it started
+    if (n == 0 || n > intsLeft_ - 1) return false;
+    const std::size_t at = sink.size();
+    sink.resize(at + 1 + n);
+    std::memcpy(sink.data() + at, p_, 4 * (static_cast<std::size_t>(n) + 1));
+    p_ += 4 * (static_cast<std::size_t>(n) + 1);
+    intsLeft_ -= n + 1;
+    return true;
+  }
 
   bool SkipObjectBody(int depth);
 

@@ -16,6 +16,7 @@
 #include "d3dx8/mesh.h"
 #include "mesh_builder.h"
 #include "mesh_object.h"
+#include "no_init.h"
 #include "object_parser.h"
 #include "text_source.h"
 #include "win32/paths.h"
@@ -47,7 +48,7 @@ DWORD FvfOf(const xfile::BuiltMesh& built) {
   return fvf;
 }
 
-MeshData Pack(const xfile::BuiltMesh& built, DWORD options) {
+MeshData Pack(xfile::BuiltMesh& built, DWORD options) {
   MeshData d;
   d.fvf = FvfOf(built);
   d.vertexCount = static_cast<std::uint32_t>(built.vertices.size());
@@ -73,7 +74,7 @@ MeshData Pack(const xfile::BuiltMesh& built, DWORD options) {
     std::uint16_t* p = reinterpret_cast<std::uint16_t*>(d.indices.data());
     for (std::uint32_t i : built.indices) *p++ = static_cast<std::uint16_t>(i);
   }
-  d.attributes.assign(built.attributes.begin(), built.attributes.end());
+  d.attributes = std::move(built.attributes);
   return d;
 }
 
@@ -167,7 +168,7 @@ HRESULT Load(const std::uint8_t* data, std::size_t size, DWORD options, IDirect3
 }
 
 // Reads a whole file, refusing anything above the size bound before reading.
-HRESULT ReadFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
+HRESULT ReadFile(const std::string& path, NoInitVector<std::uint8_t>* bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return E_FAIL;
   struct stat st;
@@ -222,7 +223,7 @@ HRESULT D3DXLoadMeshFromX(LPCSTR path, DWORD options, IDirect3DDevice8* device,
                           ID3DXMesh** mesh) {
   if (!path || !mesh) return D3DERR_INVALIDCALL;
   *mesh = nullptr;
-  std::vector<std::uint8_t> bytes;
+  vx::NoInitVector<std::uint8_t> bytes;
   HRESULT hr;
   try {
     hr = vx::ReadFile(vx::win32::MapPath(path), &bytes);

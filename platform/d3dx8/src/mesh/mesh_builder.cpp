@@ -95,7 +95,7 @@ class Merger {
     MeshParts parts;
     HRESULT hr = ReadMeshParts(tree_, node, &parts);
     if (FAILED(hr)) return hr;
-    if (parts.vertexCount == 0 || parts.faces.empty()) return S_OK;  // adds nothing
+    if (parts.vertexCount == 0 || parts.faceCount == 0) return S_OK;  // adds nothing
 
     // Material list first: its records decide the attribute of every face.
     std::uint32_t attributeBase;
@@ -195,11 +195,28 @@ HRESULT Merger::AppendGeometry(const MeshParts& parts, const D3DXMATRIX& matrix,
     }
   }
 
-  // Per corner: the merged vertex it uses.
-  std::vector<std::uint32_t> corners(parts.cornerTotal);
+  // Fans from the first corner; faces of fewer than three corners add nothing.
+  std::size_t triangles = 0;
+  std::uint32_t widest = 0;
+  for (std::size_t f = 0, at = 0; f < parts.faceCount; ++f) {
+    const std::uint32_t k = parts.faces[at];
+    if (k >= 3) triangles += k - 2;
+    if (k > widest) widest = k;
+    at += 1 + static_cast<std::size_t>(k);
+  }
+  out_->indices.reserve(out_->indices.size() + triangles * 3);
+  out_->attributes.reserve(out_->attributes.size() + triangles);
+
+  // Per corner of the face at hand: the merged vertex it uses.
+  std::vector<std::uint32_t> slots(widest);
+  std::vector<D3DXVECTOR3> normals;
+  // The normal each slot carries (-1: none yet), and a chain of its copies.
+  std::vector<std::int64_t> slotNormal;
+  std::vector<std::uint32_t> nextCopy;
+  std::vector<std::uint32_t> copyNormal;
   if (parts.hasNormals) {
     out_->hasNormals = true;
-    std::vector<D3DXVECTOR3> normals(parts.normalCount);
+    normals.resize(parts.normalCount);
     for (std::uint32_t k = 0; k < parts.normalCount; ++k) {
       D3DXVECTOR3 q(parts.Normal(k, 0), parts.Normal(k, 1), parts.Normal(k, 2));
       D3DXVec3TransformNormal(&q, &q, &matrix);
@@ -207,63 +224,63 @@ HRESULT Merger::AppendGeometry(const MeshParts& parts, const D3DXMATRIX& matrix,
       if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) q = {0, 0, 0};
       normals[k] = q;
     }
-    // The normal each slot carries (-1: none yet), and a chain of its copies.
-    std::vector<std::int64_t> slotNormal(n, -1);
-    std::vector<std::uint32_t> nextCopy(n, 0xFFFFFFFFu);
-    std::vector<std::uint32_t> copyNormal;
-    const auto sameNormal = [&](std::uint32_t a, std::uint32_t b) {
-      return a == b || std::memcmp(&normals[a], &normals[b], sizeof(D3DXVECTOR3)) == 0;
-    };
-    for (std::size_t c = 0; c < parts.cornerTotal; ++c) {
-      const std::uint32_t p = parts.corners[c];
-      const std::uint32_t q = parts.normalCorners[c];
-      std::uint32_t slot = p;
-      if (slotNormal[p] < 0) {
-        slotNormal[p] = q;
-        std::memcpy(v[p].normal, &normals[q], sizeof(float) * 3);
-      } else if (!sameNormal(static_cast<std::uint32_t>(slotNormal[p]), q)) {
-        std::uint32_t link = p;
-        slot = 0xFFFFFFFFu;
-        while (nextCopy[link] != 0xFFFFFFFFu) {
-          link = nextCopy[link];
-          if (sameNormal(copyNormal[link - n], q)) {
-            slot = link;
-            break;
+    slotNormal.assign(n, -1);
+    nextCopy.assign(n, 0xFFFFFFFFu);
+  }
+  const auto sameNormal = [&](std::uint32_t a, std::uint32_t b) {
+    return a == b || std::memcmp(&normals[a], &normals[b], sizeof(D3DXVECTOR3)) == 0;
+  };
+
+  for (std::size_t f = 0, at = 0; f < parts.faceCount; ++f) {
+    const std::uint32_t k = parts.faces[at];
+    const std::uint32_t* corner = parts.faces + at + 1;
+    if (parts.hasNormals) {
+      const std::uint32_t* normal = parts.normalFaces + at + 1;
+      for (std::uint32_t c = 0; c < k; ++c) {
+        const std::uint32_t p = corner[c];
+        const std::uint32_t q = normal[c];
+        std::uint32_t slot = p;
+        if (slotNormal[p] < 0) {
+          slotNormal[p] = q;
+          std::memcpy(v[p].normal, &normals[q], sizeof(float) * 3);
+        } else if (!sameNormal(static_cast<std::uint32_t>(slotNormal[p]), q)) {
+          std::uint32_t link = p;
+          slot = 0xFFFFFFFFu;
+          while (nextCopy[link] != 0xFFFFFFFFu) {
+            link = nextCopy[link];
+            if (sameNormal(copyNormal[link - n], q)) {
+              slot = link;
+              break;
+            }
+          }
+          if (slot == 0xFFFFFFFFu) {
+            // A copy keeps the position's colour and coordinates.
+            slot = static_cast<std::uint32_t>(out_->vertices.size() - base);
+            BuiltVertex copy = out_->vertices[base + p];
+            std::memcpy(copy.normal, &normals[q], sizeof(float) * 3);
+            out_->vertices.push_back(copy);
+            v = out_->vertices.data() + base;
+            nextCopy.push_back(0xFFFFFFFFu);
+            copyNormal.push_back(q);
+            nextCopy[link] = slot;
           }
         }
-        if (slot == 0xFFFFFFFFu) {
-          // A copy keeps the position's colour and coordinates.
-          slot = static_cast<std::uint32_t>(out_->vertices.size() - base);
-          BuiltVertex copy = out_->vertices[base + p];
-          std::memcpy(copy.normal, &normals[q], sizeof(float) * 3);
-          out_->vertices.push_back(copy);
-          v = out_->vertices.data() + base;
-          nextCopy.push_back(0xFFFFFFFFu);
-          copyNormal.push_back(q);
-          nextCopy[link] = slot;
-        }
+        slots[c] = slot;
       }
-      corners[c] = slot;
+    } else {
+      for (std::uint32_t c = 0; c < k; ++c) slots[c] = corner[c];
     }
-  } else {
-    for (std::size_t c = 0; c < parts.cornerTotal; ++c) corners[c] = parts.corners[c];
-  }
-
-  // Fans from the first corner; faces of fewer than three corners add nothing.
-  const std::uint64_t total = out_->vertices.size();
-  if (total > 0xFFFFFFFFu) return E_OUTOFMEMORY;
-  std::size_t at = 0;
-  for (std::size_t f = 0; f < parts.faces.size(); ++f) {
-    const std::uint32_t k = parts.faces[f];
     const std::uint32_t attribute = attributeBase + parts.FaceMaterial(f);
+    const std::uint32_t b = static_cast<std::uint32_t>(base);
     for (std::uint32_t i = 1; i + 1 < k; ++i) {
-      out_->indices.push_back(static_cast<std::uint32_t>(base + corners[at]));
-      out_->indices.push_back(static_cast<std::uint32_t>(base + corners[at + i]));
-      out_->indices.push_back(static_cast<std::uint32_t>(base + corners[at + i + 1]));
+      out_->indices.push_back(b + slots[0]);
+      out_->indices.push_back(b + slots[i]);
+      out_->indices.push_back(b + slots[i + 1]);
       out_->attributes.push_back(attribute);
     }
-    at += k;
+    at += 1 + static_cast<std::size_t>(k);
   }
+  if (out_->vertices.size() > 0xFFFFFFFFu) return E_OUTOFMEMORY;
   return S_OK;
 }
 

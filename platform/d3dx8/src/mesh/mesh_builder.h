@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "no_init.h"
 #include "xfile_types.h"
 
 namespace vx::xfile {
@@ -28,10 +29,10 @@ struct BuiltMaterial {
 };
 
 struct BuiltMesh {
-  std::vector<BuiltVertex> vertices;
-  std::vector<std::uint32_t> indices;     // three per triangle
-  std::vector<std::uint32_t> attributes;  // one per triangle
-  std::vector<BuiltMaterial> materials;   // at least one
+  NoInitVector<BuiltVertex> vertices;
+  NoInitVector<std::uint32_t> indices;     // three per triangle
+  NoInitVector<std::uint32_t> attributes;  // one per triangle
+  std::vector<BuiltMaterial> materials;    // at least one
   bool hasNormals = false;
   bool hasColors = false;
   bool hasTexcoords = false;

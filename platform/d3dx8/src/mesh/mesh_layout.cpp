@@ -76,8 +76,8 @@ void SortByAttribute(MeshData* data) {
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     return data->attributes[a] < data->attributes[b];
   });
-  std::vector<std::uint8_t> indices(data->indices.size());
-  std::vector<DWORD> attributes(faces);
+  NoInitVector<std::uint8_t> indices(data->indices.size());
+  NoInitVector<DWORD> attributes(faces);
   for (std::uint32_t f = 0; f < faces; ++f) {
     std::memcpy(indices.data() + f * 3 * indexSize, data->indices.data() + order[f] * 3 * indexSize,
                 3 * indexSize);

@@ -23,7 +23,7 @@ DWORD UsageFor(DWORD options, DWORD writeOnly, DWORD dynamic, DWORD software) {
 }
 
 template <class Buffer>
-HRESULT Fill(Buffer* buffer, const std::vector<std::uint8_t>& bytes) {
+HRESULT Fill(Buffer* buffer, const NoInitVector<std::uint8_t>& bytes) {
   BYTE* p = nullptr;
   HRESULT hr = buffer->Lock(0, 0, &p, 0);
   if (FAILED(hr)) return hr;
@@ -36,7 +36,7 @@ HRESULT Fill(Buffer* buffer, const std::vector<std::uint8_t>& bytes) {
 }
 
 template <class Buffer>
-HRESULT Drain(Buffer* buffer, std::vector<std::uint8_t>* bytes) {
+HRESULT Drain(Buffer* buffer, NoInitVector<std::uint8_t>* bytes) {
   BYTE* p = nullptr;
   HRESULT hr = buffer->Lock(0, 0, &p, D3DLOCK_READONLY);
   if (FAILED(hr)) return hr;
@@ -84,8 +84,8 @@ HRESULT Mesh::UploadToDevice() {
     return hr;
   }
   // The device buffers hold the geometry from now on.
-  std::vector<std::uint8_t>().swap(data_.vertices);
-  std::vector<std::uint8_t>().swap(data_.indices);
+  NoInitVector<std::uint8_t>().swap(data_.vertices);
+  NoInitVector<std::uint8_t>().swap(data_.indices);
   return S_OK;
 }
 

@@ -8,6 +8,7 @@
 
 #include "d3d8/live_objects.h"
 #include "d3dx8/mesh.h"
+#include "no_init.h"
 
 namespace vx {
 
@@ -17,9 +18,9 @@ struct MeshData {
   DWORD options = 0;  // D3DXMESH_32BIT set when indices are 32-bit
   std::uint32_t vertexCount = 0;
   std::uint32_t faceCount = 0;
-  std::vector<std::uint8_t> vertices;     // vertexCount * stride
-  std::vector<std::uint8_t> indices;      // faceCount * 3 indices of 2 or 4 bytes
-  std::vector<DWORD> attributes;          // faceCount
+  NoInitVector<std::uint8_t> vertices;    // vertexCount * stride
+  NoInitVector<std::uint8_t> indices;     // faceCount * 3 indices of 2 or 4 bytes
+  NoInitVector<DWORD> attributes;         // faceCount
   std::vector<D3DXATTRIBUTERANGE> table;  // empty until sorted
 };
 

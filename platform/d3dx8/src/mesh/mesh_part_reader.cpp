@@ -11,7 +11,7 @@ namespace {
 // A bounds-checked walk over a node's words.
 class Cursor {
  public:
-  explicit Cursor(const std::vector<std::uint32_t>& words) : w_(words) {}
+  explicit Cursor(const Words& words) : w_(words) {}
   bool Take(std::uint32_t* v) {
     if (at_ >= w_.size()) return false;
     *v = w_[at_++];
@@ -24,26 +24,35 @@ class Cursor {
     at_ += static_cast<std::size_t>(count);
     return true;
   }
+  const std::uint32_t* Here() const { return w_.data() + at_; }
+  std::size_t Left() const { return w_.size() - at_; }
+  void Skip(std::size_t n) { at_ += n; }
 
  private:
-  const std::vector<std::uint32_t>& w_;
+  const Words& w_;
   std::size_t at_ = 0;
 };
 
-// Faces as written: a corner count, then that many indices below limit.
-bool ReadFaces(Cursor& c, std::uint32_t limit, std::vector<std::uint32_t>* counts,
-               std::vector<std::uint32_t>* indices) {
-  std::uint32_t n;
-  if (!c.Take(&n)) return false;
-  for (std::uint32_t f = 0; f < n; ++f) {
-    std::uint32_t k;
-    const std::uint32_t* idx;
-    if (!c.Take(&k) || !c.Span(k, &idx)) return false;
+// Faces as written: a count n, then n faces of a corner count and that many
+// indices below limit. Leaves the faces where they are; counts the corners.
+bool ReadFaces(Cursor& c, std::uint32_t limit, std::uint32_t* faceCount,
+               const std::uint32_t** faces, std::size_t* corners) {
+  if (!c.Take(faceCount)) return false;
+  const std::uint32_t* w = c.Here();
+  const std::size_t left = c.Left();
+  std::size_t at = 0, total = 0;
+  for (std::uint32_t f = 0; f < *faceCount; ++f) {
+    if (at >= left) return false;
+    const std::uint32_t k = w[at++];
+    if (k > left - at) return false;
     for (std::uint32_t i = 0; i < k; ++i)
-      if (idx[i] >= limit) return false;
-    counts->push_back(k);
-    indices->insert(indices->end(), idx, idx + k);
+      if (w[at + i] >= limit) return false;
+    at += k;
+    total += k;
   }
+  *faces = w;
+  *corners = total;
+  c.Skip(at);
   return true;
 }
 
@@ -52,10 +61,18 @@ bool ReadNormals(const Node& node, MeshParts* parts) {
   if (!c.Take(&parts->normalCount) ||
       !c.Span(static_cast<std::uint64_t>(parts->normalCount) * 3, &parts->normals))
     return false;
-  std::vector<std::uint32_t> counts;
-  if (!ReadFaces(c, parts->normalCount, &counts, &parts->normalCorners)) return false;
+  std::uint32_t faceCount;
+  std::size_t corners;
+  if (!ReadFaces(c, parts->normalCount, &faceCount, &parts->normalFaces, &corners)) return false;
   // As many faces as the mesh, each with the same number of corners.
-  return counts == parts->faces;
+  if (faceCount != parts->faceCount || corners != parts->cornerTotal) return false;
+  std::size_t at = 0;
+  for (std::uint32_t f = 0; f < faceCount; ++f) {
+    const std::uint32_t k = parts->faces[at];
+    if (parts->normalFaces[at] != k) return false;
+    at += 1 + static_cast<std::size_t>(k);
+  }
+  return true;
 }
 
 bool ReadTexcoords(const Node& node, MeshParts* parts) {
@@ -82,7 +99,7 @@ bool ReadMaterialList(const Node& node, MeshParts* parts) {
     return false;
   if (parts->materialCount == 0) return true;  // treated as no list
   const std::size_t used =
-      parts->faceIndexCount < parts->faces.size() ? parts->faceIndexCount : parts->faces.size();
+      parts->faceIndexCount < parts->faceCount ? parts->faceIndexCount : parts->faceCount;
   for (std::size_t f = 0; f < used; ++f)
     if (parts->faceIndexes[f] >= parts->materialCount) return false;
   return true;
@@ -96,8 +113,8 @@ HRESULT ReadMeshParts(const Tree& tree, int meshNode, MeshParts* parts) {
   if (!c.Take(&parts->vertexCount) ||
       !c.Span(static_cast<std::uint64_t>(parts->vertexCount) * 3, &parts->positions))
     return D3DXERR_INVALIDDATA;
-  if (!ReadFaces(c, parts->vertexCount, &parts->faces, &parts->corners)) return D3DXERR_INVALIDDATA;
-  parts->cornerTotal = parts->corners.size();
+  if (!ReadFaces(c, parts->vertexCount, &parts->faceCount, &parts->faces, &parts->cornerTotal))
+    return D3DXERR_INVALIDDATA;
 
   // The first record of each kind counts.
   bool normals = false, texcoords = false, colors = false, materials = false;

@@ -16,14 +16,15 @@ namespace vx::xfile {
 struct MeshParts {
   std::uint32_t vertexCount = 0;
   const std::uint32_t* positions = nullptr;  // 3 floats per vertex
-  std::vector<std::uint32_t> faces;          // corner count of each face
-  std::vector<std::uint32_t> corners;        // position index of each corner
+  // Faces as written: for each, its corner count and then that many indices.
+  std::uint32_t faceCount = 0;
+  const std::uint32_t* faces = nullptr;
   std::size_t cornerTotal = 0;
 
   bool hasNormals = false;
   std::uint32_t normalCount = 0;
-  const std::uint32_t* normals = nullptr;    // 3 floats per normal
-  std::vector<std::uint32_t> normalCorners;  // normal index of each corner
+  const std::uint32_t* normals = nullptr;      // 3 floats per normal
+  const std::uint32_t* normalFaces = nullptr;  // laid out as faces, same counts
 
   bool hasTexcoords = false;
   const std::uint32_t* texcoords = nullptr;  // 2 floats per vertex

@@ -174,15 +174,45 @@ class ObjectParser {
                                                        : 0;
     if (unsignedItems || run > 0) {
       const std::size_t words = count * (run > 0 ? run : 1);
-      std::vector<std::uint32_t>& sink = out ? out->words : scratch_;
+      Words& sink = out ? out->words : scratch_;
       const std::size_t at = out ? sink.size() : 0;
       sink.resize(at + words);
       if (unsignedItems) return src_.ReadUIntArray(sink.data() + at, count);
       return src_.ReadFloatArray(sink.data() + at, count, m.type == Prim::Struct ? run : 0);
     }
+    if (m.type == Prim::Struct && table_.At(m.structIndex).countedDwords) {
+      if (!out) scratch_.clear();
+      return ReadCountedDwords(count, out ? out->words : scratch_, depth + 1);
+    }
     std::uint32_t ignored;
     for (std::size_t k = 0; k < count; ++k) {
       if (!ReadItem(m, out, depth, &ignored)) return false;
+      if (k + 1 < count && !src_.ItemSeparator()) return false;
+    }
+    return true;
+  }
+
+  // count instances of a counted DWORD array (faces), exactly as ReadStruct
+  // would read each, without its per-member dispatch.
+  bool ReadCountedDwords(std::size_t count, Words& sink, int depth) {
+    if (depth >= kMaxDepth) return false;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!src_.ReadCountedDwordsFast(sink)) {
+        src_.SkipSurplus();
+        std::uint32_t n;
+        if (!src_.ReadUInt(&n) || !src_.MemberEnd()) return false;
+        sink.push_back(n);
+        src_.SkipSurplus();
+        if (n == 0) {
+          if (!src_.EmptyArrayEnd()) return false;
+        } else {
+          if (static_cast<std::uint64_t>(n) * Source::kMinBytesPerValue > src_.Remaining())
+            return false;
+          const std::size_t at = sink.size();
+          sink.resize(at + n);
+          if (!src_.ReadUIntArray(sink.data() + at, n) || !src_.MemberEnd()) return false;
+        }
+      }
       if (k + 1 < count && !src_.ItemSeparator()) return false;
     }
     return true;
@@ -233,7 +263,7 @@ class ObjectParser {
   Source& src_;
   TemplateTable& table_;
   Tree& tree_;
-  std::vector<std::uint32_t> scratch_;  // values of arrays nobody keeps
+  Words scratch_;  // values of arrays nobody keeps
 };
 
 }  // namespace vx::xfile

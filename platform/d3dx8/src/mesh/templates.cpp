@@ -146,6 +146,9 @@ bool TemplateTable::Add(Template t) {
   t.floatRun = static_cast<std::uint32_t>(t.members.size());
   for (const Member& m : t.members)
     if (m.type != Prim::Float || !m.dims.empty()) t.floatRun = 0;
+  t.countedDwords = t.members.size() == 2 && t.members[0].type == Prim::Dword &&
+                    t.members[0].dims.empty() && t.members[1].type == Prim::Dword &&
+                    t.members[1].dims.size() == 1 && t.members[1].dims[0].member == 0;
   t.kind = LoaderKind(t.name);
   own_.push_back(std::move(t));
   latest_[own_.back().name] = static_cast<int>(own_.size()) - 1;

@@ -62,14 +62,6 @@ bool TextSource::AtKeyword(std::string_view word) {
   return Remaining() == word.size() || !IsNameChar(p_[word.size()]);
 }
 
-bool TextSource::ItemSeparator() {
-  if (Accept(',')) return true;
-  if (!Accept(';')) return false;
-  SkipSurplus();
-  Accept(',');
-  return true;
-}
-
 bool TextSource::ReadName(std::string_view* name) {
   if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
   const char* start = p_;
@@ -109,13 +101,50 @@ bool TextSource::NumberEndsHere() const {
   return p_ >= end_ || !(IsNameChar(*p_) || *p_ == '#' || *p_ == '+');
 }
 
+namespace {
+
+// Decimal digits of a 32-bit value; false on none or on overflow.
+[[gnu::always_inline]] inline bool ScanUInt(const char*& q, const char* end, std::uint32_t* value) {
+  const char* start = q;
+  std::uint64_t v = 0;
+  while (q < end && static_cast<unsigned char>(*q - '0') < 10) {
+    v = v * 10 + static_cast<unsigned>(*q++ - '0');
+    if (v > 0xFFFFFFFFu) return false;
+  }
+  if (q == start) return false;
+  *value = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+}  // namespace
+
 bool TextSource::ReadUInt(std::uint32_t* value) {
   if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
   if (p_ < end_ && *p_ == '+') ++p_;
-  const auto [ptr, ec] = std::from_chars(p_, end_, *value);
-  if (ec != std::errc()) return false;
-  p_ = ptr;
+  if (!ScanUInt(p_, end_, value)) return false;
   return NumberEndsHere();
+}
+
+bool TextSource::ReadCountedDwordsFast(Words& sink) {
+  // Blanks and comments before the count are skipped on either path.
+  if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
+  const char* q = p_;
+  std::uint32_t n;
+  if (!ScanUInt(q, end_, &n) || n == 0 || q >= end_ || *q++ != ';') return false;
+  // Every value and its separator take two bytes at least.
+  if (n > static_cast<std::size_t>(end_ - q) / 2) return false;
+  const std::size_t at = sink.size();
+  sink.resize(at + 1 + n);
+  std::uint32_t* out = sink.data() + at;
+  *out++ = n;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (!ScanUInt(q, end_, out + i) || q >= end_ || *q++ != (i + 1 < n ? ',' : ';')) {
+      sink.resize(at);
+      return false;
+    }
+  }
+  p_ = q;
+  return true;
 }
 
 bool TextSource::ReadInt(std::int32_t* value) {
@@ -127,13 +156,77 @@ bool TextSource::ReadInt(std::int32_t* value) {
   return NumberEndsHere();
 }
 
+namespace {
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// Eight characters as loaded little-endian, each XORed with '0': digits become
+// bytes 0 to 9. The number of leading digits (0 to 8): a byte above 9 sets
+// its top bit in x or in x + 0x76 (carries only run from such bytes upwards).
+int LeadingDigits(std::uint64_t x) {
+  const std::uint64_t m = (x | (x + 0x7676767676767676u)) & 0x8080808080808080u;
+  return m ? __builtin_ctzll(m) >> 3 : 8;
+}
+
+// The value of the first n (1 to 8) digits of x, as above.
+std::uint32_t DigitsValue(std::uint64_t x, int n) {
+  x <<= 8 * (8 - n);  // the digits move to the top, zeros lead
+  x = x * 10 + (x >> 8);
+  x = (((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+      32;
+  return static_cast<std::uint32_t>(x);
+}
+
+constexpr std::uint32_t kIntPowers[9] = {1,      10,      100,      1000,     10000,
+                                         100000, 1000000, 10000000, 100000000};
+constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+// The common short case of the reader below, with up to seven digits before
+// and after the point and no exponent, read eight characters at a time; it
+// needs 32 readable bytes. Anything else is left to the reader below.
+[[gnu::always_inline]] inline bool TextSource::ReadShortDecimal(double* value) {
+  if (end_ - p_ < 32) return false;
+  const char* q = p_;
+  const bool negative = *q == '-';
+  q += negative;
+  std::uint64_t x = Load8(q) ^ 0x3030303030303030u;
+  int n = LeadingDigits(x);
+  if (n == 8) return false;
+  std::uint64_t mantissa = n ? DigitsValue(x, n) : 0;
+  int digits = n, scale = 0;
+  q += n;
+  if (*q == '.') {
+    ++q;
+    x = Load8(q) ^ 0x3030303030303030u;
+    n = LeadingDigits(x);
+    if (n == 8) return false;
+    if (n) mantissa = mantissa * kIntPowers[n] + DigitsValue(x, n);
+    digits += n;
+    scale = -n;
+    q += n;
+  }
+  if (digits == 0 || *q == 'e' || *q == 'E' || IsNameChar(*q) || *q == '#' || *q == '+')
+    return false;
+  double v = static_cast<double>(mantissa);
+  v = scale < 0 ? v / kPowers[-scale] : v;
+  *value = negative ? -v : v;
+  p_ = q;
+  return true;
+}
+
 // Plain decimals ("-12.345", "1e-3") with at most 19 significant digits and a
 // power of ten below 10^23 are exact in a double product or quotient, so the
 // result is the correctly rounded value from_chars would give, only faster.
 bool TextSource::ReadSimpleDecimal(double* value) {
-  static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char* q = p_;
   const bool negative = q < end_ && *q == '-';
   if (negative) ++q;
@@ -173,7 +266,12 @@ bool TextSource::ReadSimpleDecimal(double* value) {
 
 bool TextSource::ReadDouble(double* value) {
   if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
-  if (ReadSimpleDecimal(value)) return true;
+  return ReadShortDecimal(value) || ReadSimpleDecimal(value) || ReadOtherDouble(value);
+}
+
+// Everything the plain decimal reader leaves: long mantissas, large powers,
+// "inf" and "nan", and the exporters' spellings of non-numbers.
+[[gnu::noinline]] bool TextSource::ReadOtherDouble(double* value) {
   const char* start = p_;
   if (p_ < end_ && *p_ == '+') ++p_;
   const bool negative = p_ < end_ && *p_ == '-';
@@ -205,11 +303,16 @@ bool TextSource::ReadDouble(double* value) {
   return NumberEndsHere();
 }
 
-bool TextSource::ReadFloat(float* value) {
+[[gnu::always_inline]] inline bool TextSource::ReadFloatValue(float* value) {
+  if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
   double d;
-  if (!ReadDouble(&d)) return false;
+  if (!ReadShortDecimal(&d) && !ReadSimpleDecimal(&d) && !ReadOtherDouble(&d)) return false;
   *value = static_cast<float>(d);
   return true;
+}
+
+bool TextSource::ReadFloat(float* value) {
+  return ReadFloatValue(value);
 }
 
 bool TextSource::ReadUIntArray(std::uint32_t* out, std::size_t n) {
@@ -224,13 +327,13 @@ bool TextSource::ReadFloatArray(std::uint32_t* out, std::size_t n, std::uint32_t
   for (std::size_t i = 0; i < n; ++i) {
     if (structMembers == 0) {
       float f;
-      if (!ReadFloat(&f)) return false;
+      if (!ReadFloatValue(&f)) return false;
       std::memcpy(out++, &f, sizeof f);
     } else {
       for (std::uint32_t k = 0; k < structMembers; ++k) {
         SkipSurplus();
         float f;
-        if (!ReadFloat(&f) || !MemberEnd()) return false;
+        if (!ReadFloatValue(&f) || !MemberEnd()) return false;
         std::memcpy(out++, &f, sizeof f);
       }
     }

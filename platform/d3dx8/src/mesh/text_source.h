@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "xfile_types.h"
 
@@ -44,7 +45,13 @@ class TextSource {
   // Separators between values: a member ends with ';'; array items are
   // separated by ',' (after any ';' an item of its own left behind).
   bool MemberEnd() { return Accept(';'); }
-  bool ItemSeparator();
+  bool ItemSeparator() {
+    if (Accept(',')) return true;
+    if (!Accept(';')) return false;
+    SkipSurplus();
+    Accept(',');
+    return true;
+  }
   bool EmptyArrayEnd() {
     Accept(';');
     return true;
@@ -60,6 +67,11 @@ class TextSource {
   // n float items (structMembers 0) or n structs of that many float members,
   // each member ending with ';'; floats are stored as their bits.
   bool ReadFloatArray(std::uint32_t* out, std::size_t n, std::uint32_t structMembers);
+
+  // One "n;i,i,...;" written plainly (no blanks, comments or surplus
+  // separators), appended to sink; false, with nothing read, for anything
+  // else, which the caller then reads value by value.
+  bool ReadCountedDwordsFast(Words& sink);
 
   // Skips the rest of an object whose opening brace has been read.
   bool SkipObjectBody(int depth);
@@ -77,7 +89,10 @@ class TextSource {
   static bool MayStartSpace(char c) { return c <= ' ' || c == '#' || c == '/'; }
   void SkipSpace();
   bool NumberEndsHere() const;
+  bool ReadShortDecimal(double* value);
   bool ReadSimpleDecimal(double* value);
+  bool ReadOtherDouble(double* value);
+  bool ReadFloatValue(float* value);
 
   const char* p_;
   const char* end_;

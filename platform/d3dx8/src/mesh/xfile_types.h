@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "no_init.h"
+
 namespace vx::xfile {
 
 // Deeper nesting than this (objects in objects, templates in templates) is
@@ -72,7 +74,12 @@ struct Template {
   Kind kind = Kind::Other;
   std::uint32_t minValues = 0;  // primitive values an instance holds at least
   std::uint32_t floatRun = 0;   // members when all are scalar FLOATs (Vector: 3), else 0
+  // DWORD n; array DWORD items[n]; (MeshFace): read in one loop.
+  bool countedDwords = false;
 };
+
+// Values of an object in template order; filled right after sizing.
+using Words = NoInitVector<std::uint32_t>;
 
 // One object of the loader's kinds, or a reference ({ Name } / { Name <GUID> }).
 struct Node {
@@ -82,7 +89,7 @@ struct Node {
   bool hasGuid = false;
   Guid guid;
   // Members in template order: integers as 32-bit values, floats as their bits.
-  std::vector<std::uint32_t> words;
+  Words words;
   std::vector<std::string_view> strings;
   int firstChild = -1;
   int lastChild = -1;
