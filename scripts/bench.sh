@@ -85,42 +85,12 @@ else
   row "load .x beside Assimp" "-" "Assimp not installed" "-"
 fi
 
-# Steady state of the screensaver under Xvfb at 1280x720, 60 Hz.
+# Steady state of the screensaver under Xvfb at 1280x720, 60 Hz (scripts/steady.sh).
 steady() {  # device
-  local saver="$build/shell/program/mirrorsaver"
-  [ -x "$saver" ] && command -v Xvfb >/dev/null || { echo "-"; return; }
-  local home
-  home=$(mktemp -d)
-  mkdir -p "$home/vexarel"
-  printf '["HKEY_CLASSES_ROOT\\\\Vexarel"]\n"PictureFileName"=sz:"%s"\n"MirrorShapeName"=sz:"%s"\n' \
-    "$PWD/media/lake.jpg" "$PWD/media/sphere.x" >"$home/vexarel/registry"
-  # A display number of its own: the server picks a free one and reports it.
-  local fifo="$home/displayfd"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  local xvfb=$!
-  local display
-  read -r -t 10 display <"$fifo" || display=""
-  [ -n "$display" ] || { kill "$xvfb" 2>/dev/null; rm -rf "$home"; echo "-"; return; }
-  display=":$display"
-  DISPLAY=$display XDG_CONFIG_HOME=$home VEXAREL_DEVICE=$1 "$saver" /s >/dev/null 2>&1 &
-  local pid=$!
-  sleep 3
-  local tick t0 t1
-  tick=$(getconf CLK_TCK)
-  t0=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null)
-  sleep 10
-  t1=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null)
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
-  rm -rf "$home"
-  if [ -n "$t0" ] && [ -n "$t1" ]; then
-    awk -v a="$t0" -v b="$t1" -v k="$tick" 'BEGIN {printf "%.2f", (b - a) / k / 10}'
-  else
-    echo "-"
-  fi
+  local line
+  line=$(BUILD=$build scripts/steady.sh "$1" 10 2>/dev/null) || { echo "-"; return; }
+  echo "$line" >&2
+  echo "$line" | awk '{print $3}'
 }
 row "mirrorsaver /s, 1280x720 under Xvfb, reference device: cores used; target < 0.5" "$(steady ref)" "-" "-"
 row "mirrorsaver /s, 1280x720 under Xvfb, hardware device: cores used; target ≈ 0" "$(steady hal)" "-" "-"

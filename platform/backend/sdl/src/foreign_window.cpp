@@ -24,7 +24,6 @@ NativeWindow SdlBackend::AdoptForeignWindow(unsigned long xid) {
   state.window = window;
   state.foreign = true;
   state.presenter = std::make_unique<FramePresenter>(window);
-  state.presenter->Prepare();
   return id;
 }
 

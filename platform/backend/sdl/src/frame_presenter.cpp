@@ -1,10 +1,15 @@
-// Frames go through an SDL_Renderer and one streaming texture, kept while the
-// frame size stays. With waitForRefresh the renderer syncs to the display, and
-// a sleep on the monotonic clock caps the rate where sync is not honoured
-// (virtual servers), so no frame comes sooner than one refresh after the last.
+// Frames are copied into the window's surface and shown by SDL_UpdateWindowSurface,
+// which on X11 is one shared-memory image put (the hint set in open.cpp keeps
+// SDL from putting an OpenGL renderer behind the surface: under a virtual
+// server that renderer is Mesa's software OpenGL, which cost more than the
+// frame itself). Where the driver has no window surface, an SDL_Renderer with
+// one streaming texture shows them. With waitForRefresh a sleep on the
+// monotonic clock caps the rate at the refresh, so no frame comes sooner than
+// one refresh after the last, whether or not the driver syncs.
 #include "frame_presenter.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "display_modes.h"
@@ -45,7 +50,7 @@ bool FramePresenter::EnsureRenderer(bool vsync) {
     if (renderer_ == nullptr) return false;
     vsync_ = vsync;
   } else if (vsync != vsync_) {
-    // Not every renderer can change this; pacing below covers the rest.
+    // Not every renderer can change this; pacing covers the rest.
     SDL_RenderSetVSync(renderer_, vsync ? 1 : 0);
     vsync_ = vsync;
   }
@@ -79,24 +84,67 @@ void FramePresenter::PaceToRefresh() {
   lastPresentNs_ = MonotonicNow();
 }
 
-bool FramePresenter::Present(const void* pixels, std::uint32_t width, std::uint32_t height,
-                             std::uint32_t pitch, bool waitForRefresh) {
-  if (pixels == nullptr || width == 0 || height == 0 || width > kMaxFrameSide ||
-      height > kMaxFrameSide || pitch < width * 4 || pitch > 0x7FFFFFFFu) {
+bool FramePresenter::PresentToSurface(const void* pixels, std::uint32_t width, std::uint32_t height,
+                                      std::uint32_t pitch) {
+  // SDL remakes the surface after the window changed size.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) {
+    surfaceFailed_ = true;
     return false;
   }
+  const bool sameSize =
+      surface->w == static_cast<int>(width) && surface->h == static_cast<int>(height);
+  if (sameSize && surface->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(surface)) {
+    // The usual case: the window's own pixel layout, row by row.
+    const auto* from = static_cast<const std::uint8_t*>(pixels);
+    auto* to = static_cast<std::uint8_t*>(surface->pixels);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      std::memcpy(to + static_cast<std::size_t>(y) * surface->pitch,
+                  from + static_cast<std::size_t>(y) * pitch, static_cast<std::size_t>(width) * 4);
+    }
+  } else {
+    // Another layout (one with alpha gets it opaque) or another size: SDL
+    // converts, and stretches the frame over the whole window.
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<void*>(pixels), static_cast<int>(width), static_cast<int>(height), 32,
+        static_cast<int>(pitch), SDL_PIXELFORMAT_RGB888);
+    if (frame == nullptr) return false;
+    SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+    const int copied = sameSize ? SDL_BlitSurface(frame, nullptr, surface, nullptr)
+                                : SDL_BlitScaled(frame, nullptr, surface, nullptr);
+    SDL_FreeSurface(frame);
+    if (copied != 0) return false;
+  }
+  return SDL_UpdateWindowSurface(window_) == 0;
+}
+
+bool FramePresenter::PresentWithRenderer(const void* pixels, std::uint32_t width,
+                                         std::uint32_t height, std::uint32_t pitch,
+                                         bool waitForRefresh) {
   if (!EnsureRenderer(waitForRefresh) || !EnsureTexture(width, height)) return false;
   if (SDL_UpdateTexture(texture_, nullptr, pixels, static_cast<int>(pitch)) != 0) return false;
   SDL_RenderClear(renderer_);
   // The frame fills the window's client area, stretched if the sizes differ.
   if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) return false;
   SDL_RenderPresent(renderer_);
+  return true;
+}
+
+bool FramePresenter::Present(const void* pixels, std::uint32_t width, std::uint32_t height,
+                             std::uint32_t pitch, bool waitForRefresh) {
+  if (pixels == nullptr || width == 0 || height == 0 || width > kMaxFrameSide ||
+      height > kMaxFrameSide || pitch < width * 4 || pitch > 0x7FFFFFFFu) {
+    return false;
+  }
+  bool shown = false;
+  if (!surfaceFailed_) shown = PresentToSurface(pixels, width, height, pitch);
+  if (surfaceFailed_) shown = PresentWithRenderer(pixels, width, height, pitch, waitForRefresh);
   if (waitForRefresh) {
     PaceToRefresh();
   } else {
     lastPresentNs_ = 0;
   }
-  return true;
+  return shown;
 }
 
 }  // namespace vx::backend::sdl

@@ -14,10 +14,6 @@ class FramePresenter {
   FramePresenter(const FramePresenter&) = delete;
   FramePresenter& operator=(const FramePresenter&) = delete;
 
-  // Makes the renderer ahead of the first frame; false if SDL cannot (the
-  // first frame tries again).
-  bool Prepare() { return EnsureRenderer(true); }
-
   // False when the frame is unusable or SDL cannot show it.
   bool Present(const void* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
                bool waitForRefresh);
@@ -27,10 +23,17 @@ class FramePresenter {
   void PaceToRefresh();
 
  private:
+  bool PresentToSurface(const void* pixels, std::uint32_t width, std::uint32_t height,
+                        std::uint32_t pitch);
+  bool PresentWithRenderer(const void* pixels, std::uint32_t width, std::uint32_t height,
+                           std::uint32_t pitch, bool waitForRefresh);
   bool EnsureRenderer(bool vsync);
   bool EnsureTexture(std::uint32_t width, std::uint32_t height);
 
   SDL_Window* window_;
+  // Where the video driver has no window surface (Wayland), frames go
+  // through a renderer instead, for the window's lifetime.
+  bool surfaceFailed_ = false;
   SDL_Renderer* renderer_ = nullptr;
   bool vsync_ = false;
   SDL_Texture* texture_ = nullptr;

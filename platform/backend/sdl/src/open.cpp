@@ -36,12 +36,14 @@ std::unique_ptr<Backend> Open() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // A click that focuses a window is still a click.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Window surfaces are shown as they are (X11: a shared-memory image put),
+  // not through an OpenGL texture behind them, which without a GPU is the
+  // dearer part of every frame (the environment still rules).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 #if defined(__SANITIZE_ADDRESS__)
   // The OpenGL driver leaks inside a library it unloads again, where no
-  // suppression can name it: sanitizer builds present through SDL's software
-  // renderer on an unaccelerated window surface (the environment still rules).
+  // suppression can name it: renderers in sanitizer builds draw in software.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   if (SDL_GetNumVideoDisplays() < 1) {

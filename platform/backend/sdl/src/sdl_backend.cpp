@@ -71,8 +71,19 @@ NativeWindow SdlBackend::CreateNativeWindow(const WindowDesc& desc) {
   // Our windows are frameless popups, so the outer size is the client size.
   Uint32 flags = SDL_WINDOW_BORDERLESS;
   if (!desc.visible) flags |= SDL_WINDOW_HIDDEN;
-  SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, ClampSide(desc.width),
-                                        ClampSide(desc.height), flags);
+  SDL_Window* window = nullptr;
+#if !defined(__SANITIZE_ADDRESS__)
+  // Made for OpenGL from the start, so the hardware device can draw on it
+  // (sanitizer builds make no contexts, see gl_contexts.cpp); frames from
+  // memory go to its window surface all the same.
+  window = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, ClampSide(desc.width),
+                            ClampSide(desc.height), flags | SDL_WINDOW_OPENGL);
+#endif
+  // Without OpenGL on this display the window still shows frames from memory.
+  if (window == nullptr) {
+    window = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, ClampSide(desc.width),
+                              ClampSide(desc.height), flags);
+  }
   if (window == nullptr) return 0;
   const NativeWindow id = SDL_GetWindowID(window);
   if (id == 0) {
@@ -82,9 +93,6 @@ NativeWindow SdlBackend::CreateNativeWindow(const WindowDesc& desc) {
   WindowState& state = windows_[id];
   state.window = window;
   state.presenter = std::make_unique<FramePresenter>(window);
-  // A renderer may remake the native window when it is created, at the
-  // position SDL last asked for: so it is made now, before anyone moves it.
-  state.presenter->Prepare();
   return id;
 }
 
