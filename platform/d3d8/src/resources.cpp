@@ -10,11 +10,9 @@ namespace vx::d3d8 {
 
 HRESULT DepthSurface::Init(UINT width, UINT height, D3DFORMAT format) {
   if (width == 0 || height == 0 || !IsDepthFormat(format)) return D3DERR_INVALIDCALL;
-  try {
-    values_.assign(static_cast<std::size_t>(width) * height, 0);
-  } catch (const std::bad_alloc&) {
+  if (!values_.Allocate(static_cast<std::size_t>(width) * height,
+                        PixelArray<std::uint32_t>::Fill::Zero))
     return E_OUTOFMEMORY;
-  }
   width_ = width;
   height_ = height;
   format_ = format;
@@ -49,7 +47,10 @@ HRESULT TextureLevel::GetDevice(IDirect3DDevice8** device) {
 HRESULT TextureLevel::Init(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, DWORD usage) {
   HRESULT hr = storage_.Init(width, height, format, pool, usage, D3DRTYPE_SURFACE);
   if (FAILED(hr)) return hr;
-  texels_.assign(static_cast<std::size_t>(width) * height, 0);  // filled by Texels()
+  // Texels() fills every texel before the first read.
+  if (!texels_.Allocate(static_cast<std::size_t>(width) * height,
+                        PixelArray<std::uint32_t>::Fill::None))
+    return E_OUTOFMEMORY;
   return D3D_OK;
 }
 

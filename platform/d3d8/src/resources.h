@@ -58,7 +58,7 @@ class DepthSurface final : public DeviceChild<IDirect3DSurface8> {
   std::uint32_t MaxValue() const { return maxValue_; }
 
  private:
-  std::vector<std::uint32_t> values_;
+  PixelArray<std::uint32_t> values_;
   UINT width_ = 0;
   UINT height_ = 0;
   D3DFORMAT format_ = D3DFMT_UNKNOWN;
@@ -92,7 +92,7 @@ class TextureLevel final : public IDirect3DSurface8 {
  private:
   Texture* owner_;
   SurfaceStorage storage_;
-  std::vector<std::uint32_t> texels_;
+  PixelArray<std::uint32_t> texels_;
   std::uint64_t texelsVersion_ = 0;
 };
 

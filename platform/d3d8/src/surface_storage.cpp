@@ -1,8 +1,6 @@
 // Surface memory and locking.
 #include "surface_storage.h"
 
-#include <new>
-
 #include "formats.h"
 
 namespace vx::d3d8 {
@@ -15,11 +13,8 @@ HRESULT SurfaceStorage::Init(UINT width, UINT height, D3DFORMAT format, D3DPOOL 
   std::uint64_t pitch = (static_cast<std::uint64_t>(width) * bpp + 3) & ~std::uint64_t{3};
   std::uint64_t size = pitch * height;
   if (size > (std::uint64_t{1} << 31)) return E_OUTOFMEMORY;
-  try {
-    bits_.assign(static_cast<std::size_t>(size), 0);
-  } catch (const std::bad_alloc&) {
+  if (!bits_.Allocate(static_cast<std::size_t>(size), PixelArray<std::uint8_t>::Fill::Zero))
     return E_OUTOFMEMORY;
-  }
   width_ = width;
   height_ = height;
   pitch_ = static_cast<UINT>(pitch);
