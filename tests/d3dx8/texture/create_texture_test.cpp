@@ -11,6 +11,7 @@
 #include "fake_device.h"
 #include "format_choice.h"
 #include "readers/dxt.h"
+#include "resample.h"
 #include "test_support.h"
 #include "texture_size.h"
 
@@ -318,6 +319,35 @@ TEST(TextureFormat, UnknownTakesTheFilesFormatOrTheNearestTheDeviceHas) {
     FormatRequest r{c.requested, c.file, c.alpha};
     EXPECT_EQ(ChooseTextureFormat(r, [&](D3DFORMAT f) { return c.device.count(f) > 0; }), c.chosen)
         << "requested " << c.requested << " file " << c.file;
+  }
+}
+
+// Every mip level is a halving; its shortcut must give the general path's
+// bytes for both averaging kernels, both edge modes, edges where the kernel
+// reaches past one and two pixels, and every byte value.
+TEST(Resample, HalvingGivesTheBytesOfTheGeneralPath) {
+  struct Size {
+    UINT w, h;
+  };
+  const Size sizes[] = {{2, 2}, {4, 2}, {2, 6}, {6, 4}, {18, 10}, {64, 34}, {1024, 768}};
+  std::uint32_t seed = 7;
+  for (const Size& z : sizes) {
+    std::vector<std::uint8_t> src(std::size_t{z.w} * z.h * 4);
+    for (std::size_t i = 0; i < src.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      // Long runs of 0 and 255 as well as noise: the sums' extremes round too.
+      std::uint8_t v = static_cast<std::uint8_t>(seed >> 24);
+      src[i] = (i / 64) % 3 == 0 ? (v & 1 ? 255 : 0) : v;
+    }
+    for (FilterKind kind : {FilterKind::Triangle, FilterKind::Box})
+      for (int edges = 0; edges < 4; ++edges) {
+        FilterSpec f{kind, (edges & 1) != 0, (edges & 2) != 0, false};
+        std::vector<std::uint8_t> fast(src.size() / 4), general(src.size() / 4);
+        Resample(src.data(), z.w, z.h, fast.data(), z.w / 2, z.h / 2, f);
+        ResampleWithTaps(src.data(), z.w, z.h, general.data(), z.w / 2, z.h / 2, f);
+        EXPECT_EQ(fast, general) << z.w << "x" << z.h << " kind " << int(kind) << " edges "
+                                 << edges;
+      }
   }
 }
 

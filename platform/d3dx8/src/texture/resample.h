@@ -28,4 +28,10 @@ bool ParseFilter(DWORD value, DWORD fallback, FilterSpec& out);
 void Resample(const std::uint8_t* src, UINT sw, UINT sh, std::uint8_t* dst, UINT dw, UINT dh,
               const FilterSpec& filter);
 
+// The general path of Resample (per-output tap lists), also for sizes and
+// kernels that Resample handles by a shortcut; the shortcuts must give
+// exactly its bytes. Not for FilterKind::None or equal sizes.
+void ResampleWithTaps(const std::uint8_t* src, UINT sw, UINT sh, std::uint8_t* dst, UINT dw,
+                      UINT dh, const FilterSpec& filter);
+
 }  // namespace vx::d3dx
