@@ -1,13 +1,16 @@
 // Every image reader on arbitrary bytes, then the resampler, the row writers
 // and the block encoder on whatever decodes, and texture creation on a small
-// device whose capabilities and formats the input picks. The build lowers the
+// device whose capabilities and formats the input picks, directly and as a
+// prefetch makes it (picture and mip chain ahead, then the texture). The build lowers the
 // picture limit so that runs stay fast.
 #include <d3dx8/errors.h>
 #include <d3dx8/texture.h>
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
+#include "create_texture.h"
 #include "dxt_encode.h"
 #include "fake_device.h"
 #include "pixel_formats.h"
@@ -78,10 +81,40 @@ void Create(const std::uint8_t* data, std::size_t size) {
   D3DCOLOR key = k[3] & 0x80 ? 0xFF000000u : 0;
   IDirect3DTexture8* texture = nullptr;
   D3DXIMAGE_INFO info;
+  const D3DFORMAT format = kFormats[k[1] % kCount];
   HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
-      device, data, static_cast<UINT>(size), width, D3DX_DEFAULT, k[3] % 3, 0,
-      kFormats[k[1] % kCount], D3DPOOL_MANAGED, filter, mipFilter, key, &info, nullptr, &texture);
+      device, data, static_cast<UINT>(size), width, D3DX_DEFAULT, k[3] % 3, 0, format,
+      D3DPOOL_MANAGED, filter, mipFilter, key, &info, nullptr, &texture);
   if (SUCCEEDED(hr) != (texture != nullptr)) __builtin_trap();
+
+  // The prefetch's way: the picture and its whole mip chain made ahead, the
+  // texture filled from them. It must give the same result and levels.
+  const vx::d3dx::TextureRequest request{width,           D3DX_DEFAULT, k[3] % 3u, 0,  format,
+                                         D3DPOOL_MANAGED, filter,       mipFilter, key};
+  vx::d3dx::FilterSpec imageSpec, mipSpec;
+  if (size > 0 && vx::d3dx::ParseRequestFilters(request, imageSpec, mipSpec)) {
+    vx::d3dx::PreparedPicture picture;
+    IDirect3DTexture8* second = nullptr;
+    HRESULT ahead;
+    try {
+      ahead = vx::d3dx::PreparePicture(data, size, request, imageSpec, mipSpec,
+                                       vx::d3dx::LimitsFromCaps(device->caps), true, picture);
+      if (SUCCEEDED(ahead))
+        ahead =
+            vx::d3dx::MakeTexture(device, request, imageSpec, mipSpec, picture, nullptr, &second);
+    } catch (const std::bad_alloc&) {
+      ahead = E_OUTOFMEMORY;
+    }
+    if (ahead != hr) __builtin_trap();
+    if (texture && second) {
+      const auto& a = static_cast<vx::d3dx::testing::FakeTexture*>(texture)->levels;
+      const auto& b = static_cast<vx::d3dx::testing::FakeTexture*>(second)->levels;
+      if (a.size() != b.size()) __builtin_trap();
+      for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].bytes != b[i].bytes) __builtin_trap();
+    }
+    if (second) second->Release();
+  }
   if (texture) texture->Release();
   device->Release();
 }

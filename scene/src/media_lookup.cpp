@@ -72,3 +72,10 @@ HRESULT LoadTextureFile(IDirect3DDevice8* device, const char* name, IDirect3DTex
                                       format, D3DPOOL_MANAGED, 0x70004, 0x70004, 0, nullptr,
                                       nullptr, texture);
 }
+
+void PrefetchTextureFile(IDirect3DDevice8* device, const char* name, D3DFORMAT format) {
+  char path[kPathSize];
+  LocateMediaFile(path, name);
+  vx::d3dx::PrefetchTextureFromFile(device, path, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                    format, D3DPOOL_MANAGED, 0x70004, 0x70004, 0);
+}

@@ -41,6 +41,8 @@ HRESULT CMirrorSaver::SetupScene() {
 }
 
 HRESULT CMirrorSaver::CreateDeviceResources() {
+  // The picture decodes on a worker while the mesh loads.
+  PrefetchTextureFile(device, SaverSettings::PictureFileName, D3DFMT_UNKNOWN);
   if (FAILED(mirrorMesh->LoadFromFile(device, SaverSettings::MirrorShapeName))) {
     return MediaLoadFailed;
   }

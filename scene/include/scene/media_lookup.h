@@ -17,3 +17,7 @@ HRESULT LocateMediaFile(char* path, const char* name);
 // Finds `name` and makes a managed texture with a full mip chain from it.
 HRESULT LoadTextureFile(IDirect3DDevice8* device, const char* name, IDirect3DTexture8** texture,
                         D3DFORMAT format);
+
+// Starts decoding what LoadTextureFile with the same arguments will load,
+// on a worker thread; that call then takes the result (same outcome either way).
+void PrefetchTextureFile(IDirect3DDevice8* device, const char* name, D3DFORMAT format);

@@ -4,8 +4,11 @@
 #include <d3dx8/errors.h>
 #include <d3dx8/texture.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "fake_device.h"
@@ -13,6 +16,7 @@
 #include "readers/dxt.h"
 #include "resample.h"
 #include "test_support.h"
+#include "texture_prefetch.h"
 #include "texture_size.h"
 
 namespace vx::d3dx::testing {
@@ -320,6 +324,131 @@ TEST(TextureFormat, UnknownTakesTheFilesFormatOrTheNearestTheDeviceHas) {
     EXPECT_EQ(ChooseTextureFormat(r, [&](D3DFORMAT f) { return c.device.count(f) > 0; }), c.chosen)
         << "requested " << c.requested << " file " << c.file;
   }
+}
+
+// A prefetched picture gives exactly the texture (levels, format, image
+// information) and the result of the creation call alone, whether it is
+// taken or, because something changed in between, left for the call to redo.
+class PrefetchTest : public ::testing::Test {
+ protected:
+  struct Made {
+    HRESULT hr = E_FAIL;
+    D3DXIMAGE_INFO info{};
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    std::vector<std::vector<std::uint8_t>> levels;
+    bool operator==(const Made& o) const {
+      return hr == o.hr && format == o.format && levels == o.levels &&
+             std::memcmp(&info, &o.info, sizeof info) == 0;
+    }
+  };
+  void SetUp() override {
+    char dir[] = "/tmp/vx_prefetch_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    path_ = dir_ + "/picture";
+  }
+  void TearDown() override {
+    std::remove(path_.c_str());
+    rmdir(dir_.c_str());
+    EXPECT_EQ(LiveObjectCount(), liveBefore_) << "objects leaked";
+  }
+  void Write(const std::vector<std::uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+  }
+  static FakeDevice* NewDevice(UINT maxSide) {
+    auto* device = new FakeDevice;
+    device->caps.MaxTextureWidth = device->caps.MaxTextureHeight = maxSide;
+    return device;
+  }
+  Made Create(FakeDevice* device, UINT width) {
+    Made m;
+    IDirect3DTexture8* texture = nullptr;
+    m.hr = D3DXCreateTextureFromFileExA(device, path_.c_str(), width, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, kSceneFilter, kSceneFilter,
+                                        0, &m.info, nullptr, &texture);
+    if (texture) {
+      auto* made = static_cast<FakeTexture*>(texture);
+      m.format = made->format;
+      for (const FakeLevel& level : made->levels) m.levels.push_back(level.bytes);
+      texture->Release();
+    }
+    return m;
+  }
+  void Start(FakeDevice* device, UINT width) {
+    PrefetchTextureFromFile(device, path_.c_str(), width, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                            D3DFMT_UNKNOWN, D3DPOOL_MANAGED, kSceneFilter, kSceneFilter, 0);
+  }
+
+  long liveBefore_ = LiveObjectCount();
+  std::string dir_, path_;
+};
+
+TEST_F(PrefetchTest, TheCallGetsWhatItWouldMakeAloneAndTakesThePictureOnlyWhenNothingChanged) {
+  const auto photo = ReadBytes(kFixtures + "/photo.jpg");
+  const auto other = ReadBytes(kFixtures + "/true24.tga");
+  ASSERT_TRUE(photo && other);
+  std::vector<std::uint8_t> cut(photo->begin(), photo->begin() + photo->size() / 2);
+  enum class Change { None, File, Limits, Width, Removed };
+  struct Case {
+    const char* what;
+    const std::vector<std::uint8_t>* bytes;
+    UINT width;  // D3DX_DEFAULT, or a size that resamples level 0
+    Change change;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the picture at its own size", &*photo, D3DX_DEFAULT, Change::None, true},
+      {"a picture resized for the texture", &*photo, 100, Change::None, true},
+      {"a file replaced in between", &*photo, D3DX_DEFAULT, Change::File, false},
+      {"a file removed in between", &*photo, D3DX_DEFAULT, Change::Removed, false},
+      {"another device's limits", &*photo, D3DX_DEFAULT, Change::Limits, false},
+      {"another request", &*photo, D3DX_DEFAULT, Change::Width, false},
+      {"a corrupt picture", &cut, D3DX_DEFAULT, Change::None, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(*c.bytes);
+    FakeDevice* first = NewDevice(4096);
+    FakeDevice* second = c.change == Change::Limits ? NewDevice(64) : first;
+    Start(first, c.width);
+    UINT width = c.width;
+    if (c.change == Change::File || c.change == Change::Removed) WaitForPrefetch();
+    if (c.change == Change::File) Write(*other);
+    if (c.change == Change::Removed) std::remove(path_.c_str());
+    if (c.change == Change::Width) width = 50;
+    const unsigned takenBefore = PrefetchesTaken();
+    Made prefetched = Create(second, width);
+    EXPECT_EQ(PrefetchesTaken() - takenBefore, c.taken ? 1u : 0u);
+    Made alone = Create(second, width);
+    EXPECT_EQ(PrefetchesTaken() - takenBefore, c.taken ? 1u : 0u) << "a prefetch is taken once";
+    EXPECT_TRUE(prefetched == alone) << std::hex << prefetched.hr << " " << alone.hr;
+    if (c.change == Change::None && c.bytes == &*photo) {
+      EXPECT_EQ(prefetched.hr, S_OK);
+    }
+    first->Release();
+    if (second != first) second->Release();
+  }
+}
+
+TEST_F(PrefetchTest, CallsForOtherFilesLeaveItWaiting) {
+  const auto photo = ReadBytes(kFixtures + "/photo.jpg");
+  ASSERT_TRUE(photo);
+  Write(*photo);
+  FakeDevice* device = NewDevice(4096);
+  Start(device, D3DX_DEFAULT);
+  const unsigned takenBefore = PrefetchesTaken();
+  // The mesh's own textures load between the prefetch and the picture.
+  IDirect3DTexture8* texture = nullptr;
+  EXPECT_EQ(D3DXCreateTextureFromFileA(device, (kFixtures + "/true24.tga").c_str(), &texture),
+            S_OK);
+  if (texture) texture->Release();
+  EXPECT_EQ(PrefetchesTaken(), takenBefore);
+  EXPECT_EQ(Create(device, D3DX_DEFAULT).hr, S_OK);
+  EXPECT_EQ(PrefetchesTaken(), takenBefore + 1);
+  device->Release();
 }
 
 // Every mip level is a halving; its shortcut must give the general path's

@@ -72,3 +72,18 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID da
 
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice8* device, LPCVOID data, UINT size,
                                           IDirect3DTexture8** texture);
+
+namespace vx::d3dx {
+
+// Starts reading and decoding the picture at `path` on a worker thread for
+// the D3DXCreateTextureFromFileExA call with the same path and arguments
+// that this thread makes later, so that decoding overlaps other work (the
+// screensaver loads its mesh meanwhile). That call takes the result while
+// the file and the device's limits are unchanged, and otherwise works as
+// without it; a picture that fails here is read again there, so every
+// result and failure is the call's own. One prefetch is kept at a time.
+void PrefetchTextureFromFile(IDirect3DDevice8* device, LPCSTR path, UINT width, UINT height,
+                             UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                             DWORD filter, DWORD mipFilter, D3DCOLOR colorKey);
+
+}  // namespace vx::d3dx

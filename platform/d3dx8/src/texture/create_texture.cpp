@@ -1,15 +1,15 @@
 // Texture creation from an image in memory: decode, size for the device,
 // choose the format, create the texture and fill its levels.
+#include "create_texture.h"
+
 #include <d3dx8/errors.h>
 #include <d3dx8/texture.h>
 
+#include <algorithm>
 #include <new>
 
 #include "format_choice.h"
 #include "readers/readers.h"
-#include "resample.h"
-#include "texture_levels.h"
-#include "texture_size.h"
 
 namespace vx::d3dx {
 namespace {
@@ -37,33 +37,54 @@ bool AllowsScaledDecode(const FilterSpec& f) {
          f.kind == FilterKind::Linear;
 }
 
-HRESULT Create(IDirect3DDevice8* device, const std::uint8_t* data, std::size_t size, UINT width,
-               UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-               DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info,
-               IDirect3DTexture8** out) {
-  FilterSpec imageSpec, mipSpec;
-  if (!ParseFilter(filter, kDefaultImageFilter, imageSpec) ||
-      !ParseFilter(mipFilter, kDefaultMipFilter, mipSpec))
-    return D3DERR_INVALIDCALL;
-  if (mipSpec.kind == FilterKind::None) mipSpec.kind = FilterKind::Point;
+}  // namespace
 
-  D3DCAPS8 caps{};
-  HRESULT hr = device->GetDeviceCaps(&caps);
-  if (FAILED(hr)) return hr;
-  DeviceLimits limits = LimitsFromCaps(caps);
+bool ParseRequestFilters(const TextureRequest& request, FilterSpec& image, FilterSpec& mip) {
+  if (!ParseFilter(request.filter, kDefaultImageFilter, image) ||
+      !ParseFilter(request.mipFilter, kDefaultMipFilter, mip))
+    return false;
+  if (mip.kind == FilterKind::None) mip.kind = FilterKind::Point;
+  return true;
+}
 
+HRESULT PreparePicture(const std::uint8_t* data, std::size_t size, const TextureRequest& request,
+                       const FilterSpec& imageFilter, const FilterSpec& mipFilter,
+                       const DeviceLimits& limits, bool buildChain, PreparedPicture& out) {
   DecodeHints hints;
-  if (colorKey == 0 && AllowsScaledDecode(imageSpec)) {
+  if (request.colorKey == 0 && AllowsScaledDecode(imageFilter)) {
     UINT fw = 0, fh = 0;
     if (SUCCEEDED(ReadJpegSize(data, size, &fw, &fh))) {
-      TextureSize target = ChooseTextureSize(fw, fh, width, height, limits);
+      TextureSize target = ChooseTextureSize(fw, fh, request.width, request.height, limits);
       hints.minWidth = target.width;
       hints.minHeight = target.height;
     }
   }
-  Image image;
-  hr = DecodeImage(data, size, hints, image);
+  Image& image = out.image;
+  HRESULT hr = DecodeImage(data, size, hints, image);
   if (FAILED(hr)) return hr;
+  if (request.colorKey != 0) ApplyColorKey(image, request.colorKey);
+
+  out.size =
+      ChooseTextureSize(image.fileWidth, image.fileHeight, request.width, request.height, limits);
+  UINT full = FullMipCount(out.size.width, out.size.height);
+  out.levels = (request.mipLevels == 0 || request.mipLevels == D3DX_DEFAULT)
+                   ? full
+                   : std::min(request.mipLevels, full);
+  if (buildChain && image.compressed.empty()) {
+    try {
+      BuildChain(image, out.size.width, out.size.height, out.levels, imageFilter, mipFilter,
+                 out.chain);
+    } catch (const std::bad_alloc&) {
+      out.chain.clear();
+    }
+  }
+  return S_OK;
+}
+
+HRESULT MakeTexture(IDirect3DDevice8* device, const TextureRequest& request,
+                    const FilterSpec& imageFilter, const FilterSpec& mipFilter,
+                    const PreparedPicture& picture, D3DXIMAGE_INFO* info, IDirect3DTexture8** out) {
+  const Image& image = picture.image;
   if (info) {
     info->Width = image.fileWidth;
     info->Height = image.fileHeight;
@@ -73,31 +94,31 @@ HRESULT Create(IDirect3DDevice8* device, const std::uint8_t* data, std::size_t s
     info->ResourceType = D3DRTYPE_TEXTURE;
     info->ImageFileFormat = image.fileType;
   }
-  if (colorKey != 0) ApplyColorKey(image, colorKey);
+  const TextureSize size2 = picture.size;
+  const UINT levels = picture.levels;
 
-  TextureSize size2 = ChooseTextureSize(image.fileWidth, image.fileHeight, width, height, limits);
-  UINT full = FullMipCount(size2.width, size2.height);
-  UINT levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? full : std::min(mipLevels, full);
-
-  FormatRequest request;
-  request.requested = format;
-  request.fileFormat = image.fileFormat;
-  request.pictureHasAlpha = image.hasAlpha;
+  FormatRequest formatRequest;
+  formatRequest.requested = request.format;
+  formatRequest.fileFormat = image.fileFormat;
+  formatRequest.pictureHasAlpha = image.hasAlpha;
   // The file's own blocks serve when they are what the texture would hold.
-  bool blocksFit = colorKey == 0 && image.compressed.size() >= levels &&
+  bool blocksFit = request.colorKey == 0 && image.compressed.size() >= levels &&
                    image.compressed[0].width == size2.width &&
                    image.compressed[0].height == size2.height;
-  DeviceTextureFormats formats(device, usage);
-  D3DFORMAT chosen = ChooseTextureFormat(request, [&](D3DFORMAT f) { return formats.Has(f); });
+  DeviceTextureFormats formats(device, request.usage);
+  D3DFORMAT chosen =
+      ChooseTextureFormat(formatRequest, [&](D3DFORMAT f) { return formats.Has(f); });
   if (chosen == D3DFMT_UNKNOWN) return D3DERR_NOTAVAILABLE;
 
   IDirect3DTexture8* texture = nullptr;
-  hr = device->CreateTexture(size2.width, size2.height, levels, usage, chosen, pool, &texture);
+  HRESULT hr = device->CreateTexture(size2.width, size2.height, levels, request.usage, chosen,
+                                     request.pool, &texture);
   if (FAILED(hr)) return hr;
   if (!texture) return D3DERR_INVALIDCALL;
   try {
-    hr = FillTextureLevels(texture, image, imageSpec, mipSpec,
-                           blocksFit && chosen == image.fileFormat);
+    hr = FillTextureLevels(texture, image, imageFilter, mipFilter,
+                           blocksFit && chosen == image.fileFormat,
+                           picture.chain.empty() ? nullptr : &picture.chain);
   } catch (const std::bad_alloc&) {
     hr = E_OUTOFMEMORY;
   }
@@ -107,6 +128,23 @@ HRESULT Create(IDirect3DDevice8* device, const std::uint8_t* data, std::size_t s
   }
   *out = texture;
   return S_OK;
+}
+
+namespace {
+
+HRESULT Create(IDirect3DDevice8* device, const std::uint8_t* data, std::size_t size,
+               const TextureRequest& request, D3DXIMAGE_INFO* info, IDirect3DTexture8** out) {
+  FilterSpec imageSpec, mipSpec;
+  if (!ParseRequestFilters(request, imageSpec, mipSpec)) return D3DERR_INVALIDCALL;
+
+  D3DCAPS8 caps{};
+  HRESULT hr = device->GetDeviceCaps(&caps);
+  if (FAILED(hr)) return hr;
+  PreparedPicture picture;
+  hr =
+      PreparePicture(data, size, request, imageSpec, mipSpec, LimitsFromCaps(caps), false, picture);
+  if (FAILED(hr)) return hr;
+  return MakeTexture(device, request, imageSpec, mipSpec, picture, info, out);
 }
 
 }  // namespace
@@ -122,8 +160,9 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID da
   *texture = nullptr;
   if (!device || !data || size == 0) return D3DERR_INVALIDCALL;
   try {
-    return vx::d3dx::Create(device, static_cast<const std::uint8_t*>(data), size, width, height,
-                            mipLevels, usage, format, pool, filter, mipFilter, colorKey, info,
+    vx::d3dx::TextureRequest request{width, height, mipLevels, usage,   format,
+                                     pool,  filter, mipFilter, colorKey};
+    return vx::d3dx::Create(device, static_cast<const std::uint8_t*>(data), size, request, info,
                             texture);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vx::d3dx {
 namespace {
 
@@ -86,10 +90,20 @@ void WriteRow(const std::uint8_t* p, UINT count, D3DFORMAT format, std::uint8_t*
     case D3DFMT_A8R8G8B8:
       std::memcpy(out, p, std::size_t{count} * 4);
       break;
-    case D3DFMT_X8R8G8B8:
-      for (UINT x = 0; x < count; ++x, p += 4, out += 4)
+    case D3DFMT_X8R8G8B8: {
+      UINT x = 0;
+#ifdef __SSE2__
+      // Little-endian lanes: the fourth byte of each pixel is the top one.
+      const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+      for (; x + 4 <= count; x += 4, p += 16, out += 16)
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out),
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), opaque));
+#endif
+      for (; x < count; ++x, p += 4, out += 4)
         out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = 0xFF;
       break;
+    }
     case D3DFMT_R8G8B8:
       for (UINT x = 0; x < count; ++x, p += 4, out += 3)
         out[0] = p[0], out[1] = p[1], out[2] = p[2];

@@ -16,4 +16,5 @@ set(VX_PART_SOURCES
     resample.cpp
     texture_file.cpp
     texture_levels.cpp
+    texture_prefetch.cpp
     texture_size.cpp)

@@ -1,5 +1,8 @@
 // Texture creation from an image file: the path is mapped like every path the
-// program passes, the file is read whole and handled like an image in memory.
+// program passes, the file is read whole and handled like an image in memory,
+// unless a prefetch of it is ready.
+#include "texture_file.h"
+
 #include <d3dx8/errors.h>
 #include <d3dx8/texture.h>
 #include <fcntl.h>
@@ -12,14 +15,18 @@
 #include <new>
 #include <vector>
 
+#include "texture_prefetch.h"
+
 namespace vx::d3dx {
 namespace {
 
 // No picture within the size limits needs more (a 2^28-pixel 32-bit bitmap).
 constexpr std::uint64_t kMaxFileBytes = (std::uint64_t{1} << 30) + (1 << 20);
 
-HRESULT ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
-  int fd = open(win32::MapPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+}  // namespace
+
+HRESULT ReadMappedFile(const std::string& mapped, std::vector<std::uint8_t>& bytes) {
+  int fd = open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return D3DXERR_INVALIDDATA;
   HRESULT hr = S_OK;
   struct stat st;
@@ -46,7 +53,6 @@ HRESULT ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
   return hr;
 }
 
-}  // namespace
 }  // namespace vx::d3dx
 
 HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* device, LPCSTR path, UINT width, UINT height,
@@ -57,10 +63,13 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* device, LPCSTR path, UINT
   if (!texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
   if (!device || !path) return D3DERR_INVALIDCALL;
-  std::vector<std::uint8_t> bytes;
   HRESULT hr;
+  const vx::d3dx::TextureRequest request{width, height, mipLevels, usage,   format,
+                                         pool,  filter, mipFilter, colorKey};
+  if (vx::d3dx::CreateFromPrefetch(device, path, request, info, texture, hr)) return hr;
+  std::vector<std::uint8_t> bytes;
   try {
-    hr = vx::d3dx::ReadWholeFile(path, bytes);
+    hr = vx::d3dx::ReadMappedFile(vx::win32::MapPath(path), bytes);
   } catch (const std::bad_alloc&) {
     hr = E_OUTOFMEMORY;
   }

@@ -53,9 +53,34 @@ HRESULT CopyBlocks(IDirect3DTexture8* texture, UINT level, const D3DSURFACE_DESC
 
 }  // namespace
 
+void BuildChain(const Image& image, UINT width, UINT height, UINT levels,
+                const FilterSpec& imageFilter, const FilterSpec& mipFilter,
+                std::vector<ChainLevel>& chain) {
+  chain.clear();
+  chain.resize(levels);
+  const std::uint8_t* current = image.bgra.data();
+  UINT cw = image.width, ch = image.height;
+  for (UINT level = 0; level < levels; ++level) {
+    ChainLevel& out = chain[level];
+    out.width = level == 0 ? width : std::max<UINT>(1, chain[level - 1].width / 2);
+    out.height = level == 0 ? height : std::max<UINT>(1, chain[level - 1].height / 2);
+    if (out.width != cw || out.height != ch) {
+      out.bgra.resize(std::size_t{out.width} * out.height * 4);
+      Resample(current, cw, ch, out.bgra.data(), out.width, out.height,
+               level == 0 ? imageFilter : mipFilter);
+      current = out.bgra.data();
+      cw = out.width;
+      ch = out.height;
+    } else if (level > 0) {
+      chain.clear();  // more levels than a full chain has: leave it to the texture's sizes
+      return;
+    }
+  }
+}
+
 HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
                           const FilterSpec& imageFilter, const FilterSpec& mipFilter,
-                          bool useCompressed) {
+                          bool useCompressed, const std::vector<ChainLevel>* chain) {
   DWORD levels = texture->GetLevelCount();
   // `current` is the level just written: the picture itself while no level
   // has needed resizing, else one of the two buffers.
@@ -78,7 +103,15 @@ HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
     if ((!compressed && WritableBytesPerPixel(desc.Format) == 0) || desc.Width == 0 ||
         desc.Height == 0)
       return D3DERR_INVALIDCALL;
-    if (desc.Width != cw || desc.Height != ch) {
+    if (chain && !(level < chain->size() && (*chain)[level].width == desc.Width &&
+                   (*chain)[level].height == desc.Height))
+      chain = nullptr;  // from here on the texture's sizes are not the chain's
+    if (chain) {
+      const ChainLevel& made = (*chain)[level];
+      current = made.bgra.empty() ? image.bgra.data() : made.bgra.data();
+      cw = desc.Width;
+      ch = desc.Height;
+    } else if (desc.Width != cw || desc.Height != ch) {
       std::vector<std::uint8_t>& next = buffers[spare];
       next.resize(std::size_t{desc.Width} * desc.Height * 4);
       Resample(current, cw, ch, next.data(), desc.Width, desc.Height,

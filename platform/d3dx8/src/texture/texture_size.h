@@ -12,6 +12,7 @@ struct DeviceLimits {
   UINT maxWidth = 0;   // 0: no limit
   UINT maxHeight = 0;  // 0: no limit
   UINT maxAspect = 0;  // 0: no limit
+  bool operator==(const DeviceLimits&) const = default;
 };
 
 DeviceLimits LimitsFromCaps(const D3DCAPS8& caps);
