@@ -98,19 +98,19 @@ class BinarySource {
   bool ReadFloatArray(std::uint32_t* out, std::size_t n, std::uint32_t structMembers);
 
   // One counted DWORD array (a face) lying wholly inside the current integer
-  // list, appended to sink; false, with nothing read, otherwise.
-  bool ReadCountedDwordsFast(Words& sink) {
-    if constexpr (std::endian::native != std::endian::little) return false;
-    if (intsLeft_ == 0) return false;
+  // list, copied to out when its count and values fit in room; returns the
+  // words copied, or 0 with nothing read.
+  std::size_t ReadCountedDwordsFast(std::uint32_t* out, std::size_t room) {
+    if constexpr (std::endian::native != std::endian::little) return 0;
+    if (intsLeft_ == 0) return 0;
     std::uint32_t n;
     std::memcpy(&n, p_, 4);  // the list's bytes were checked when it started
-    if (n == 0 || n > intsLeft_ - 1) return false;
-    const std::size_t at = sink.size();
-    sink.resize(at + 1 + n);
-    std::memcpy(sink.data() + at, p_, 4 * (static_cast<std::size_t>(n) + 1));
-    p_ += 4 * (static_cast<std::size_t>(n) + 1);
+    if (n == 0 || n > intsLeft_ - 1 || n >= room) return 0;
+    const std::size_t words = static_cast<std::size_t>(n) + 1;
+    std::memcpy(out, p_, 4 * words);
+    p_ += 4 * words;
     intsLeft_ -= n + 1;
-    return true;
+    return words;
   }
 
   bool SkipObjectBody(int depth);

@@ -120,7 +120,7 @@ HRESULT Load(const std::uint8_t* data, std::size_t size, DWORD options, IDirect3
   if (FAILED(hr)) return hr;
   const std::uint8_t* body = data + xfile::kHeaderBytes;
   std::size_t bodySize = size - xfile::kHeaderBytes;
-  std::vector<std::uint8_t> inflated;
+  NoInitVector<std::uint8_t> inflated;
   if (header.form == xfile::Form::CompressedText || header.form == xfile::Form::CompressedBinary) {
     hr = xfile::InflateBody(body, bodySize, &inflated);
     if (FAILED(hr)) return hr;
@@ -134,7 +134,7 @@ HRESULT Load(const std::uint8_t* data, std::size_t size, DWORD options, IDirect3
   hr = xfile::BuildMesh(tree, &built);
   if (FAILED(hr)) return hr;
   tree = xfile::Tree();
-  std::vector<std::uint8_t>().swap(inflated);
+  NoInitVector<std::uint8_t>().swap(inflated);
 
   // A system-memory mesh keeps its geometry in plain memory and needs no
   // device; other pools put it into device buffers at once.

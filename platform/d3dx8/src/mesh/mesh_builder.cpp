@@ -210,8 +210,10 @@ HRESULT Merger::AppendGeometry(const MeshParts& parts, const D3DXMATRIX& matrix,
   // Per corner of the face at hand: the merged vertex it uses.
   std::vector<std::uint32_t> slots(widest);
   std::vector<D3DXVECTOR3> normals;
-  // The normal each slot carries (-1: none yet), and a chain of its copies.
-  std::vector<std::int64_t> slotNormal;
+  // The normal each slot carries (kNone: none yet), and a chain of its
+  // copies, made at the first copy.
+  constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  NoInitVector<std::uint32_t> slotNormal;
   std::vector<std::uint32_t> nextCopy;
   std::vector<std::uint32_t> copyNormal;
   if (parts.hasNormals) {
@@ -224,8 +226,7 @@ HRESULT Merger::AppendGeometry(const MeshParts& parts, const D3DXMATRIX& matrix,
       if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) q = {0, 0, 0};
       normals[k] = q;
     }
-    slotNormal.assign(n, -1);
-    nextCopy.assign(n, 0xFFFFFFFFu);
+    slotNormal.assign(n, kNone);
   }
   const auto sameNormal = [&](std::uint32_t a, std::uint32_t b) {
     return a == b || std::memcmp(&normals[a], &normals[b], sizeof(D3DXVECTOR3)) == 0;
@@ -240,10 +241,11 @@ HRESULT Merger::AppendGeometry(const MeshParts& parts, const D3DXMATRIX& matrix,
         const std::uint32_t p = corner[c];
         const std::uint32_t q = normal[c];
         std::uint32_t slot = p;
-        if (slotNormal[p] < 0) {
+        if (slotNormal[p] == kNone) {
           slotNormal[p] = q;
           std::memcpy(v[p].normal, &normals[q], sizeof(float) * 3);
-        } else if (!sameNormal(static_cast<std::uint32_t>(slotNormal[p]), q)) {
+        } else if (!sameNormal(slotNormal[p], q)) {
+          if (nextCopy.empty()) nextCopy.assign(n, 0xFFFFFFFFu);
           std::uint32_t link = p;
           slot = 0xFFFFFFFFu;
           while (nextCopy[link] != 0xFFFFFFFFu) {

@@ -4,6 +4,7 @@
 // skipped by its braces) and dropped.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -157,7 +158,14 @@ class ObjectParser {
       // Refuse counts the remaining bytes cannot hold before reserving anything.
       const std::uint64_t perItem = m.type == Prim::Struct ? table_.At(m.structIndex).minValues : 1;
       if (count * perItem * Source::kMinBytesPerValue > src_.Remaining()) return false;
-      if (out) out->words.reserve(out->words.size() + count * perItem);
+      if (out) {
+        // Faces hold more than their minimum: expect triangles, as far as the
+        // remaining bytes could hold them.
+        std::uint64_t expect = count * perItem;
+        if (m.type == Prim::Struct && table_.At(m.structIndex).countedDwords)
+          expect = std::max(expect, std::min<std::uint64_t>(count * 4, src_.Remaining() / 4));
+        out->words.reserve(out->words.size() + expect);
+      }
       if (!ReadArray(m, static_cast<std::size_t>(count), out, depth)) return false;
       if (!src_.MemberEnd()) return false;
     }
@@ -193,11 +201,22 @@ class ObjectParser {
   }
 
   // count instances of a counted DWORD array (faces), exactly as ReadStruct
-  // would read each, without its per-member dispatch.
+  // would read each, without its per-member dispatch. The plainly written
+  // ones go straight into room made ahead in sink.
   bool ReadCountedDwords(std::size_t count, Words& sink, int depth) {
     if (depth >= kMaxDepth) return false;
+    std::size_t used = sink.size();
     for (std::size_t k = 0; k < count; ++k) {
-      if (!src_.ReadCountedDwordsFast(sink)) {
+      if (sink.size() - used < kFaceRoom) {
+        // Every value takes some bytes, which bounds the words still to come.
+        const std::size_t more = std::min(used, src_.Remaining() / Source::kMinBytesPerValue);
+        sink.resize(used + std::max(kFaceRoom, more));
+      }
+      const std::size_t fast = src_.ReadCountedDwordsFast(sink.data() + used, sink.size() - used);
+      if (fast > 0) {
+        used += fast;
+      } else {
+        sink.resize(used);
         src_.SkipSurplus();
         std::uint32_t n;
         if (!src_.ReadUInt(&n) || !src_.MemberEnd()) return false;
@@ -212,9 +231,11 @@ class ObjectParser {
           sink.resize(at + n);
           if (!src_.ReadUIntArray(sink.data() + at, n) || !src_.MemberEnd()) return false;
         }
+        used = sink.size();
       }
       if (k + 1 < count && !src_.ItemSeparator()) return false;
     }
+    sink.resize(used);
     return true;
   }
 
@@ -263,6 +284,7 @@ class ObjectParser {
   Source& src_;
   TemplateTable& table_;
   Tree& tree_;
+  static constexpr std::size_t kFaceRoom = 64;
   Words scratch_;  // values of arrays nobody keeps
 };
 

@@ -125,28 +125,6 @@ bool TextSource::ReadUInt(std::uint32_t* value) {
   return NumberEndsHere();
 }
 
-bool TextSource::ReadCountedDwordsFast(Words& sink) {
-  // Blanks and comments before the count are skipped on either path.
-  if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
-  const char* q = p_;
-  std::uint32_t n;
-  if (!ScanUInt(q, end_, &n) || n == 0 || q >= end_ || *q++ != ';') return false;
-  // Every value and its separator take two bytes at least.
-  if (n > static_cast<std::size_t>(end_ - q) / 2) return false;
-  const std::size_t at = sink.size();
-  sink.resize(at + 1 + n);
-  std::uint32_t* out = sink.data() + at;
-  *out++ = n;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    if (!ScanUInt(q, end_, out + i) || q >= end_ || *q++ != (i + 1 < n ? ',' : ';')) {
-      sink.resize(at);
-      return false;
-    }
-  }
-  p_ = q;
-  return true;
-}
-
 bool TextSource::ReadInt(std::int32_t* value) {
   if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
   if (p_ < end_ && *p_ == '+') ++p_;
@@ -188,7 +166,37 @@ constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Up to eight digits read at once when the bytes allow, else one at a time.
+[[gnu::always_inline]] inline bool ScanShortUInt(const char*& q, const char* end,
+                                                 std::uint32_t* value) {
+  if (end - q >= 16) {
+    const std::uint64_t x = Load8(q) ^ 0x3030303030303030u;
+    const int n = LeadingDigits(x);
+    if (n == 0) return false;
+    if (n < 8) {
+      *value = DigitsValue(x, n);
+      q += n;
+      return true;
+    }
+  }
+  return ScanUInt(q, end, value);
+}
+
 }  // namespace
+
+std::size_t TextSource::ReadCountedDwordsFast(std::uint32_t* out, std::size_t room) {
+  // Blanks and comments before the count are skipped on either path.
+  if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
+  const char* q = p_;
+  std::uint32_t n;
+  if (!ScanShortUInt(q, end_, &n) || n == 0 || n >= room || q >= end_ || *q++ != ';') return 0;
+  out[0] = n;
+  for (std::uint32_t i = 1; i <= n; ++i) {
+    if (!ScanShortUInt(q, end_, out + i) || q >= end_ || *q++ != (i < n ? ',' : ';')) return 0;
+  }
+  p_ = q;
+  return static_cast<std::size_t>(n) + 1;
+}
 
 // The common short case of the reader below, with up to seven digits before
 // and after the point and no exponent, read eight characters at a time; it
@@ -331,9 +339,24 @@ bool TextSource::ReadFloatArray(std::uint32_t* out, std::size_t n, std::uint32_t
       std::memcpy(out++, &f, sizeof f);
     } else {
       for (std::uint32_t k = 0; k < structMembers; ++k) {
-        SkipSurplus();
         float f;
-        if (!ReadFloatValue(&f) || !MemberEnd()) return false;
+        double d;
+        // After the blanks, a member that starts with its number needs none
+        // of the skipping; the short reader leaves nothing behind when it
+        // declines.
+        if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
+        const char c = p_ < end_ ? *p_ : ';';
+        if (((c >= '0' && c <= '9') || c == '-') && ReadShortDecimal(&d)) {
+          f = static_cast<float>(d);
+          if (p_ < end_ && *p_ == ';') {
+            ++p_;
+          } else if (!MemberEnd()) {
+            return false;
+          }
+        } else {
+          SkipSurplus();
+          if (!ReadFloatValue(&f) || !MemberEnd()) return false;
+        }
         std::memcpy(out++, &f, sizeof f);
       }
     }

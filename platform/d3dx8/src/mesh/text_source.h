@@ -69,9 +69,10 @@ class TextSource {
   bool ReadFloatArray(std::uint32_t* out, std::size_t n, std::uint32_t structMembers);
 
   // One "n;i,i,...;" written plainly (no blanks, comments or surplus
-  // separators), appended to sink; false, with nothing read, for anything
-  // else, which the caller then reads value by value.
-  bool ReadCountedDwordsFast(Words& sink);
+  // separators inside), copied to out when its count and values fit in room;
+  // returns the words copied, or 0 with nothing read but blanks before it,
+  // and the caller then reads it value by value.
+  std::size_t ReadCountedDwordsFast(std::uint32_t* out, std::size_t room);
 
   // Skips the rest of an object whose opening brace has been read.
   bool SkipObjectBody(int depth);

@@ -60,7 +60,7 @@ HRESULT ParseHeader(const std::uint8_t* data, std::size_t size, Header* header) 
   return S_OK;
 }
 
-HRESULT InflateBody(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* body) {
+HRESULT InflateBody(const std::uint8_t* data, std::size_t size, NoInitVector<std::uint8_t>* body) {
   if (size < 4) return D3DXERR_INVALIDDATA;
   const std::uint32_t total = Le32(data);
   if (total < kHeaderBytes) return D3DXERR_INVALIDDATA;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "no_init.h"
+
 namespace vx::xfile {
 
 enum class Form { Text, Binary, CompressedText, CompressedBinary };
@@ -24,6 +26,6 @@ HRESULT ParseHeader(const std::uint8_t* data, std::size_t size, Header* header);
 // Inflates the blocks that follow the header of a compressed file into body
 // (the uncompressed bytes after the header). Each block is raw deflate whose
 // history continues from the previous block's output.
-HRESULT InflateBody(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* body);
+HRESULT InflateBody(const std::uint8_t* data, std::size_t size, NoInitVector<std::uint8_t>* body);
 
 }  // namespace vx::xfile
