@@ -13,6 +13,7 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #define VX_FAST_TILE 1
 #endif
 
@@ -150,11 +151,55 @@ struct Winners {
 };
 
 // One triangle's pass over the tile, clipped to the pixels it covers.
+// Per 4-bit lane mask, the lanes it leaves alone (all ones) and those it sets.
+alignas(16) constexpr std::uint32_t kKeepLanes[16 * 4] = {
+#define VX_LANE(m, k) ((m) >> (k)&1 ? 0u : 0xFFFFFFFFu)
+#define VX_LANES(m) VX_LANE(m, 0), VX_LANE(m, 1), VX_LANE(m, 2), VX_LANE(m, 3)
+    VX_LANES(0),  VX_LANES(1),  VX_LANES(2),  VX_LANES(3), VX_LANES(4),  VX_LANES(5),
+    VX_LANES(6),  VX_LANES(7),  VX_LANES(8),  VX_LANES(9), VX_LANES(10), VX_LANES(11),
+    VX_LANES(12), VX_LANES(13), VX_LANES(14), VX_LANES(15)};
+#undef VX_LANES
+#undef VX_LANE
+
 struct Job {
   const Triangle* t;
   std::uint32_t index;
   int left, top, right, bottom;  // inclusive
-  int chunk0;                    // first group's x, on the tile's grid of four
+};
+
+inline std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
+  return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+// Where edge e limits a row, stepped from row to row without division: the
+// first (a > 0) or last (a < 0) pixel inside is floor(n / d) (plus one where
+// a > 0 and the division is not exact), with n = q * d + r, 0 <= r < d.
+struct EdgeWalk {
+  std::int64_t q, r, d, stepQ, stepR;
+  int side;  // 1: limits the left end, -1: the right end, 0: the whole row
+  std::int64_t b, c;
+
+  void Start(const Triangle& t, int e, int y) {
+    const std::int64_t a = t.a[e];
+    b = t.b[e], c = t.c[e];
+    side = a > 0 ? 1 : (a < 0 ? -1 : 0);
+    if (!side) return;
+    // a > 0: x >= -(b y + c) / a; a < 0: x <= (b y + c) / -a.
+    d = a > 0 ? a : -a;
+    const std::int64_t n = a > 0 ? -(b * y + c) : b * y + c;
+    const std::int64_t step = a > 0 ? -b : b;
+    q = FloorDiv(n, d);
+    r = n - q * d;
+    stepQ = FloorDiv(step, d);
+    stepR = step - stepQ * d;
+  }
+  void Next() {
+    q += stepQ;
+    r += stepR;
+    const std::int64_t carry = r >= d;  // without a branch: it goes either way, unpredictably
+    q += carry;
+    r -= d & -carry;
+  }
 };
 
 // Coverage and depth test of one triangle; passing pixels take its index and depth.
@@ -162,39 +207,39 @@ template <bool LessEqual>
 void Cover(const PixelState& ps, const Job& job, Winners& win) {
   const Triangle& t = *job.t;
   const float* pz = t.plane[kPlaneZ];
-  __m128i laneA[3];
-  for (int e = 0; e < 3; ++e) {
-    laneA[e] = _mm_setr_epi32(0, static_cast<int>(static_cast<std::uint32_t>(t.a[e])),
-                              static_cast<int>(static_cast<std::uint32_t>(t.a[e] * 2)),
-                              static_cast<int>(static_cast<std::uint32_t>(t.a[e] * 3)));
-  }
+  EdgeWalk walk[3];
+  for (int e = 0; e < 3; ++e) walk[e].Start(t, e, job.top);
   const __m128 x0 = _mm_set1_ps(t.x0);
   const __m128 zStep = _mm_set1_ps(pz[1]);
   const __m128d scale = _mm_set1_pd(ps.depthScale);
   const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
   const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
   const __m128i index = _mm_set1_epi32(static_cast<int>(job.index));
-  bool won = false;
+  int wonLeft = std::numeric_limits<int>::max(), wonRight = std::numeric_limits<int>::min();
+  int wonTop = wonLeft, wonBottom = wonRight;
   for (int y = job.top; y <= job.bottom; ++y) {
+    std::int64_t lo = job.left, hi = job.right;
+    for (EdgeWalk& w : walk) {
+      if (w.side > 0) {
+        lo = std::max(lo, w.q + (w.r != 0));
+      } else if (w.side < 0) {
+        hi = std::min(hi, w.q);
+      } else if (w.b * y + w.c < 0) {
+        hi = lo - 1;
+      }
+      w.Next();
+    }
+    if (lo > hi) continue;
+    const int left = static_cast<int>(lo), right = static_cast<int>(hi);
     const float dy = static_cast<float>(y) - t.y0;
     const __m128 zBase = _mm_set1_ps(pz[0] + pz[2] * dy);
     std::uint32_t* depthRow = ps.depth + static_cast<std::size_t>(y) * ps.depthPitch;
     std::uint32_t* idRow = win.id + (y - win.y0) * kIdStride;
-    std::int64_t edge[3];
-    for (int e = 0; e < 3; ++e) edge[e] = t.a[e] * job.chunk0 + t.b[e] * y + t.c[e];
-    for (int cx = job.chunk0; cx <= job.right; cx += 4) {
-      __m128i any = _mm_setzero_si128();
-      for (int e = 0; e < 3; ++e) {
-        any = _mm_or_si128(
-            any,
-            _mm_add_epi32(_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(edge[e]))),
-                          laneA[e]));
-        edge[e] += 4 * t.a[e];
-      }
-      unsigned bits = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(any))) & 15u;
-      if (cx < job.left) bits &= 15u << (job.left - cx);
-      if (cx + 3 > job.right) bits &= 15u >> (cx + 3 - job.right);
-      if (!bits) continue;
+    bool rowWon = false;
+    for (int cx = win.x0 + ((left - win.x0) & ~3); cx <= right; cx += 4) {
+      unsigned bits = 15u;
+      if (cx < left) bits &= 15u << (left - cx);
+      if (cx + 3 > right) bits &= 15u >> (cx + 3 - right);
       const bool whole = cx + 4 <= win.x1;  // all four lanes inside the tile
       __m128i stored;
       if (whole) {
@@ -218,10 +263,19 @@ void Cover(const PixelState& ps, const Job& job, Winners& win) {
       }
       bits &= ~fail;
       if (!bits) continue;
-      won = true;
-      if (bits == 15u) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(idRow + (cx - win.x0)), index);
-        if (ps.depthWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + cx), depth);
+      rowWon = true;
+      auto* ids = reinterpret_cast<__m128i*>(idRow + (cx - win.x0));
+      if (whole) {
+        // The tile's own pixels: blended in place.
+        const __m128i keep = _mm_load_si128(
+            reinterpret_cast<const __m128i*>(kKeepLanes + 4 * static_cast<std::size_t>(bits)));
+        _mm_storeu_si128(ids, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(ids), keep),
+                                           _mm_andnot_si128(keep, index)));
+        if (ps.depthWrite) {
+          _mm_storeu_si128(
+              reinterpret_cast<__m128i*>(depthRow + cx),
+              _mm_or_si128(_mm_and_si128(stored, keep), _mm_andnot_si128(keep, depth)));
+        }
       } else {
         alignas(16) std::uint32_t d[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(d), depth);
@@ -232,12 +286,18 @@ void Cover(const PixelState& ps, const Job& job, Winners& win) {
         }
       }
     }
+    if (rowWon) {
+      wonLeft = std::min(wonLeft, left);
+      wonRight = std::max(wonRight, right);
+      wonTop = std::min(wonTop, y);
+      wonBottom = y;
+    }
   }
-  if (won) {
-    win.minX = std::min(win.minX, job.left);
-    win.maxX = std::max(win.maxX, job.right);
-    win.minY = std::min(win.minY, job.top);
-    win.maxY = std::max(win.maxY, job.bottom);
+  if (wonLeft <= wonRight) {
+    win.minX = std::min(win.minX, wonLeft);
+    win.maxX = std::max(win.maxX, wonRight);
+    win.minY = std::min(win.minY, wonTop);
+    win.maxY = std::max(win.maxY, wonBottom);
   }
 }
 
@@ -252,6 +312,8 @@ void Forget(Winners& win) {
 }
 
 // Texels of the pixels won, each from its triangle, then the winners forgotten.
+// The four pixels of a group may show different triangles: each lane loads
+// its own triangle's planes.
 template <int S>
 void Resolve(const PixelState& ps, const Triangle* const* triangles, Winners& win) {
   if (win.minX > win.maxX) return;
@@ -262,48 +324,50 @@ void Resolve(const PixelState& ps, const Triangle* const* triangles, Winners& wi
   for (int y = win.minY; y <= win.maxY; ++y) {
     const std::uint32_t* idRow = win.id + (y - win.y0) * kIdStride;
     std::uint8_t* colorRow = ps.color + static_cast<std::size_t>(y) * ps.colorPitch;
-    const float fy = static_cast<float>(y);
+    const __m128 fy = _mm_set1_ps(static_cast<float>(y));
     for (int cx = first; cx <= win.maxX; cx += 4) {
-      const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(idRow + (cx - win.x0)));
-      unsigned live =
-          ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, none)))) &
+      const std::uint32_t* ids = idRow + (cx - win.x0);
+      const __m128i idv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids));
+      const unsigned live =
+          ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(idv, none)))) &
           15u;
-      const __m128 px = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(cx), lanes));
-      while (live) {
-        const std::uint32_t id = idRow[cx - win.x0 + __builtin_ctz(live)];
-        const unsigned same = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(
-                                  _mm_cmpeq_epi32(ids, _mm_set1_epi32(static_cast<int>(id)))))) &
-                              live;
-        live &= ~same;
-        const Triangle& t = *triangles[id];
-        const float dy = fy - t.y0;
-        const float* pq = t.plane[kPlaneQ];
-        const float* pu = t.plane[kPlaneAttr + kTex];
-        const float* pv = t.plane[kPlaneAttr + kTex + 1];
-        const __m128 fx = _mm_sub_ps(px, _mm_set1_ps(t.x0));
-        const __m128 w = _mm_div_ps(
-            _mm_set1_ps(1.0f),
-            _mm_add_ps(_mm_set1_ps(pq[0] + pq[2] * dy), _mm_mul_ps(_mm_set1_ps(pq[1]), fx)));
-        const __m128 u = (t.constant >> kTex) & 1
-                             ? _mm_set1_ps(pu[0])
-                             : _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pu[0] + pu[2] * dy),
-                                                     _mm_mul_ps(_mm_set1_ps(pu[1]), fx)),
-                                          w);
-        const __m128 v = (t.constant >> (kTex + 1)) & 1
-                             ? _mm_set1_ps(pv[0])
-                             : _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pv[0] + pv[2] * dy),
-                                                     _mm_mul_ps(_mm_set1_ps(pv[1]), fx)),
-                                          w);
-        const __m128i texels = Sample<S>(sampler, u, v);
-        if (same == 15u) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(colorRow + 4 * std::size_t(cx)), texels);
-        } else {
-          alignas(16) std::uint32_t c[4];
-          _mm_store_si128(reinterpret_cast<__m128i*>(c), texels);
-          for (unsigned b = same; b; b &= b - 1) {
-            const int k = __builtin_ctz(b);
-            std::memcpy(colorRow + 4 * std::size_t(cx + k), &c[k], 4);
-          }
+      if (!live) continue;
+      // Lanes without a triangle borrow one, and are not stored.
+      const std::uint32_t any = ids[__builtin_ctz(live)];
+      const float* p[4];
+      for (int k = 0; k < 4; ++k) p[k] = triangles[ids[k] == kNoTriangle ? any : ids[k]]->packed;
+      __m128 r0 = _mm_load_ps(p[0]), r1 = _mm_load_ps(p[1]), r2 = _mm_load_ps(p[2]),
+             r3 = _mm_load_ps(p[3]);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      const __m128 ax = r0, ay = r1, constU = r2, constV = r3;
+      __m128 q0 = _mm_load_ps(p[0] + 4), q1 = _mm_load_ps(p[1] + 4), q2 = _mm_load_ps(p[2] + 4),
+             q3 = _mm_load_ps(p[3] + 4);
+      _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+      __m128 s0 = _mm_load_ps(p[0] + 8), s1 = _mm_load_ps(p[1] + 8), s2 = _mm_load_ps(p[2] + 8),
+             s3 = _mm_load_ps(p[3] + 8);
+      _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+      // q0..q2: the Q plane; q3, s0, s1: u; s2, s3, then the last: v.
+      const __m128 v2 = _mm_setr_ps(p[0][12], p[1][12], p[2][12], p[3][12]);
+      const __m128 dy = _mm_sub_ps(fy, ay);
+      const __m128 fx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(cx), lanes)), ax);
+      const __m128 w = _mm_div_ps(
+          _mm_set1_ps(1.0f), _mm_add_ps(_mm_add_ps(q0, _mm_mul_ps(q2, dy)), _mm_mul_ps(q1, fx)));
+      const __m128 uAt =
+          _mm_mul_ps(_mm_add_ps(_mm_add_ps(q3, _mm_mul_ps(s1, dy)), _mm_mul_ps(s0, fx)), w);
+      const __m128 vAt =
+          _mm_mul_ps(_mm_add_ps(_mm_add_ps(s2, _mm_mul_ps(v2, dy)), _mm_mul_ps(s3, fx)), w);
+      // A coordinate that is the same at all three corners is that value, unscaled.
+      const __m128 u = _mm_or_ps(_mm_and_ps(constU, q3), _mm_andnot_ps(constU, uAt));
+      const __m128 v = _mm_or_ps(_mm_and_ps(constV, s2), _mm_andnot_ps(constV, vAt));
+      const __m128i texels = Sample<S>(sampler, u, v);
+      if (live == 15u) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colorRow + 4 * std::size_t(cx)), texels);
+      } else {
+        alignas(16) std::uint32_t c[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c), texels);
+        for (unsigned b = live; b; b &= b - 1) {
+          const int k = __builtin_ctz(b);
+          std::memcpy(colorRow + 4 * std::size_t(cx + k), &c[k], 4);
         }
       }
     }
@@ -336,25 +400,12 @@ bool Fits(const Triangle& t, const Winners& win, Job& job) {
   job.right = std::min(t.maxX, win.x1 - 1);
   job.bottom = std::min(t.maxY, win.y1 - 1);
   if (job.left > job.right || job.top > job.bottom) return true;
-  job.chunk0 = win.x0 + ((job.left - win.x0) & ~3);
-  const int lastLane = win.x0 + ((job.right - win.x0) | 3);
   // Pixel offsets from the anchor are exact in float only this near it,
   // which is what makes them equal to the span shader's.
   constexpr float kNear = 32768.0f;
-  for (int x : {job.chunk0, lastLane}) {
+  for (int x : {win.x0, win.x0 + kTileSize + 3}) {
     const float d = static_cast<float>(x) - t.x0;
     if (!(d > -kNear && d < kNear)) return false;
-  }
-  // Edge values of every lane evaluated must fit 32 bits; they are linear,
-  // so the corners bound them.
-  constexpr std::int64_t kLimit = std::int64_t{1} << 31;
-  for (int e = 0; e < 3; ++e) {
-    for (int x : {job.chunk0, lastLane}) {
-      for (int y : {job.top, job.bottom}) {
-        const std::int64_t v = t.a[e] * x + t.b[e] * y + t.c[e];
-        if (v <= -kLimit || v >= kLimit) return false;
-      }
-    }
   }
   return true;
 }
@@ -383,6 +434,13 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
   std::fill(std::begin(win.id), std::end(win.id), kNoTriangle);
   win.minX = win.minY = std::numeric_limits<int>::max();
   win.maxX = win.maxY = std::numeric_limits<int>::min();
+  // The tile's depths are read soon, in no order the hardware could guess;
+  // ask for them all now.
+  for (int y = y0; y < y1; ++y) {
+    const char* row =
+        reinterpret_cast<const char*>(ps.depth + static_cast<std::size_t>(y) * ps.depthPitch);
+    for (int x = x0; x < x1; x += 16) _mm_prefetch(row + 4 * std::size_t(x), _MM_HINT_T0);
+  }
   for (std::size_t k = 0; k < count; ++k) {
     Job job;
     job.index = static_cast<std::uint32_t>(k);

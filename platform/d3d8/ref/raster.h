@@ -26,6 +26,10 @@ struct Triangle {
   // Attributes equal at all three corners (bit per attribute): their plane
   // holds the value itself, with no perspective to undo.
   std::uint32_t constant;
+  // What the fast path's shading reads, in the order it loads it: x0, y0,
+  // the constant bits of stage 0's u and v as all-ones masks, then the Q, u
+  // and v planes (3 values each), three unused.
+  alignas(16) float packed[16];
 };
 
 struct ScreenVertex {

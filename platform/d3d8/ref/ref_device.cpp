@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "../src/formats.h"
 #include "clip.h"
 #include "draw_setup.h"
@@ -19,6 +23,22 @@ namespace {
 struct Rect {
   int x0, y0, x1, y1;
 };
+
+// Fills `count` 32-bit pixels with `value`. A clear covers far more than the
+// caches hold, so the middle of the row is streamed past them.
+void FillRow(std::uint8_t* row, std::size_t count, std::uint32_t value) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  if ((reinterpret_cast<std::uintptr_t>(row) & 3) == 0) {
+    for (; i < count && (reinterpret_cast<std::uintptr_t>(row + 4 * i) & 15) != 0; ++i) {
+      std::memcpy(row + 4 * i, &value, 4);
+    }
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    for (; i + 4 <= count; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(row + 4 * i), v);
+  }
+#endif
+  for (; i < count; ++i) std::memcpy(row + 4 * i, &value, 4);
+}
 
 }  // namespace
 
@@ -45,7 +65,7 @@ HRESULT RefDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, 
     return E_OUTOFMEMORY;
   }
 
-  std::uint8_t pixel[4];
+  std::uint8_t pixel[4] = {};
   EncodeRow(target.Format(), &color, pixel, 1);
   const UINT bpp = BytesPerPixel(target.Format());
   DepthSurface* depth = DepthBuffer();
@@ -54,6 +74,8 @@ HRESULT RefDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, 
   const bool clearColor = flags & D3DCLEAR_TARGET;
   const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) && depth;
 
+  std::uint32_t colorValue;
+  std::memcpy(&colorValue, pixel, 4);
   for (const Rect& r : areas) {
     const unsigned rows = static_cast<unsigned>(r.y1 - r.y0);
     WorkerPool::Shared().Run((rows + 15) / 16, [&](unsigned band) {
@@ -64,20 +86,22 @@ HRESULT RefDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, 
           std::uint8_t* row =
               target.Row(static_cast<UINT>(y)) + static_cast<std::size_t>(r.x0) * bpp;
           if (bpp == 4) {
-            std::uint32_t v;
-            std::memcpy(&v, pixel, 4);
-            std::fill_n(reinterpret_cast<std::uint32_t*>(row), r.x1 - r.x0, v);
+            FillRow(row, static_cast<std::size_t>(r.x1 - r.x0), colorValue);
           } else {
             for (int x = r.x0; x < r.x1; ++x, row += bpp) std::memcpy(row, pixel, bpp);
           }
         }
         if (clearDepth) {
-          std::fill_n(depth->Values() + static_cast<std::size_t>(y) * depth->Width() + r.x0,
-                      r.x1 - r.x0, depthValue);
+          FillRow(reinterpret_cast<std::uint8_t*>(
+                      depth->Values() + static_cast<std::size_t>(y) * depth->Width() + r.x0),
+                  static_cast<std::size_t>(r.x1 - r.x0), depthValue);
         }
       }
     });
   }
+#ifdef __SSE2__
+  _mm_sfence();  // the streamed stores are seen before the draws that follow
+#endif
   if (clearColor) target.Touch();
   return D3D_OK;
 }
