@@ -2,6 +2,7 @@
 #include "gl_device.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "../src/formats.h"
@@ -9,6 +10,22 @@
 #include "gl_formats.h"
 
 namespace vx::d3d8::gl {
+namespace {
+
+// Mesa's software drivers. For them a frame read back and put on the window
+// by the backend costs less than the blit to the window's buffer plus the
+// swap, which copies it once more: a fifth less processor time a frame for
+// the screensaver under llvmpipe. Real hardware keeps the swap.
+bool DrawsOnProcessor() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer == nullptr) return false;
+  for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (std::strstr(renderer, name) != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 HRESULT GlDevice::Start(D3DPRESENT_PARAMETERS* params, HWND focusWindow) {
   HRESULT hr = Init(params);
@@ -22,6 +39,7 @@ HRESULT GlDevice::Start(D3DPRESENT_PARAMETERS* params, HWND focusWindow) {
     return E_OUTOFMEMORY;
   }
   if (!shared_->MakeCurrent()) return D3DERR_NOTAVAILABLE;
+  readsBack_ = DrawsOnProcessor();
   shared_->State().Init();
   glGenBuffers(1, &streamIndices_);
   return BuildFrame() ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
@@ -131,7 +149,7 @@ HRESULT GlDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D
 void GlDevice::ShowFrame(backend::NativeWindow window, bool waitForRefresh) {
   if (!Prepare()) return;
   GlContext& context = shared_->Context();
-  if (context.Window() != 0 && context.Window() == window) {
+  if (context.Window() != 0 && context.Window() == window && !readsBack_) {
     int w = 0, h = 0;
     context.DrawableSize(w, h);
     if (w <= 0 || h <= 0) {
@@ -142,7 +160,8 @@ void GlDevice::ShowFrame(backend::NativeWindow window, bool waitForRefresh) {
     context.Swap(waitForRefresh ? 1 : 0);
     return;
   }
-  // Offscreen: the frame goes back to memory and on to the backend.
+  // Offscreen, or a driver that draws on the processor: the frame goes back
+  // to memory and on to the backend.
   SurfaceStorage& back = BackBuffer()->Storage();
   frame_.ReadInto(shared_->State(), back);
   const UINT w = back.Width(), h = back.Height();

@@ -1,7 +1,8 @@
 // The hardware device: the device API drawn by OpenGL. The device core keeps
 // state, resources and the lost-device rules; this draws with shaders made
 // from the fixed-function state, into a framebuffer object that Present
-// shows on the window (swap) or hands to the backend (read back).
+// shows on the window (swap) or hands to the backend (read back: offscreen
+// contexts and software drivers).
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,7 @@ class GlDevice final : public DeviceCore {
   std::shared_ptr<GlShared> shared_;
   FrameTarget frame_;
   std::uint64_t backVersion_ = 0;  // back-buffer memory version the frame holds
+  bool readsBack_ = false;         // frames go to the backend even on a window context
   GLuint streamIndices_ = 0;       // indices of draws that skip bad triangles
   std::vector<std::uint32_t> filtered_;
   std::vector<std::uint32_t> staging_;
