@@ -106,6 +106,12 @@ void Create(const std::uint8_t* data, std::size_t size) {
       ahead = E_OUTOFMEMORY;
     }
     if (ahead != hr) __builtin_trap();
+    // A level called opaque is handed to textures as it is: it must be.
+    for (const vx::d3dx::ChainLevel& level : picture.chain) {
+      if (level.bgra.size() != std::size_t{level.width} * level.height * 4) __builtin_trap();
+      for (std::size_t i = 3; level.opaque && i < level.bgra.size(); i += 4)
+        if (level.bgra.data()[i] != 0xFF) __builtin_trap();
+    }
     if (texture && second) {
       const auto& a = static_cast<vx::d3dx::testing::FakeTexture*>(texture)->levels;
       const auto& b = static_cast<vx::d3dx::testing::FakeTexture*>(second)->levels;

@@ -3,6 +3,7 @@
 #include <backend/headless.h>
 #include <d3d8/d3d8.h>
 #include <d3d8/live_objects.h>
+#include <d3d8/pixel_memory.h>
 #include <gtest/gtest.h>
 #include <win32/native.h>
 
@@ -175,6 +176,56 @@ TEST_F(DeviceTest, TextureLevelsPoolsAndLocks) {
   EXPECT_EQ(d->CreateTexture(8192, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t),
             D3DERR_INVALIDCALL);
   EXPECT_EQ(d->CreateTexture(8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &t), D3DERR_INVALIDCALL);
+}
+
+// Pixels made elsewhere become a level's only where a lock could have
+// written them, and then read back as if written through one.
+TEST_F(DeviceTest, ALevelTakesPixelsOfItsExactSizeWhereALockCouldWriteThem) {
+  IDirect3DDevice8* d = h.device;
+  IDirect3DTexture8* managed = nullptr;
+  IDirect3DTexture8* video = nullptr;
+  ASSERT_EQ(d->CreateTexture(4, 2, 2, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &managed), D3D_OK);
+  ASSERT_EQ(d->CreateTexture(4, 2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &video), D3D_OK);
+  auto pixels = [](std::size_t bytes) {
+    d3d8::PixelMemory m = d3d8::PixelMemory::Allocate(bytes, false);
+    for (std::size_t i = 0; i < bytes; ++i) m.data()[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    return m;
+  };
+  D3DLOCKED_RECT locked{};
+  struct Case {
+    const char* what;
+    IDirect3DTexture8* texture;
+    UINT level;
+    std::size_t bytes;
+    bool lockedFirst;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"no texture", nullptr, 0, 32, false, false},
+      {"no such level", managed, 2, 32, false, false},
+      {"a size that is not the level's", managed, 0, 28, false, false},
+      {"a level that is locked", managed, 0, 32, true, false},
+      {"video memory, which no lock reaches", video, 0, 32, false, false},
+      {"the second level", managed, 1, 8, false, true},
+      {"the first level", managed, 0, 32, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    d3d8::PixelMemory m = pixels(c.bytes);
+    if (c.lockedFirst) {
+      ASSERT_EQ(c.texture->LockRect(c.level, &locked, nullptr, 0), D3D_OK);
+    }
+    EXPECT_EQ(d3d8::AdoptTextureLevel(c.texture, c.level, m, true), c.taken);
+    EXPECT_EQ(m.empty(), c.taken);
+    if (c.lockedFirst) c.texture->UnlockRect(c.level);
+    if (!c.taken) continue;
+    ASSERT_EQ(c.texture->LockRect(c.level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const d3d8::PixelMemory expected = pixels(c.bytes);
+    EXPECT_EQ(std::memcmp(locked.pBits, expected.data(), c.bytes), 0);
+    c.texture->UnlockRect(c.level);
+  }
+  managed->Release();
+  video->Release();
 }
 
 TEST_F(DeviceTest, BuffersLockWithinBounds) {

@@ -4,6 +4,7 @@
 // type listed at the bottom; a type the system lacks is skipped.
 #include <d3d8/d3d8.h>
 #include <d3d8/live_objects.h>
+#include <d3d8/pixel_memory.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -472,6 +473,36 @@ std::vector<ImageCase> Cases() {
                    Repeat("xxxx", 4),
                    {{'x', 0xFF80007F}},
                    1});
+  // An X8R8G8B8 level handed its pixels as opaque samples them as they are;
+  // once written through a lock (here with a fourth byte of 0), its alpha
+  // is opaque again. Blending by the texture's alpha shows either mistake.
+  cases.push_back({"AdoptedOpaqueLevelThenWrittenOver", 4, 2, D3DFMT_X8R8G8B8,
+                   [](IDirect3DDevice8* d) {
+                     d->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1, 0);
+                     IDirect3DTexture8* t = nullptr;
+                     ASSERT_EQ(d->CreateTexture(1, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t),
+                               D3D_OK);
+                     d3d8::PixelMemory red = d3d8::PixelMemory::Allocate(4, false);
+                     const std::uint32_t opaqueRed = kRed;
+                     std::memcpy(red.data(), &opaqueRed, 4);
+                     ASSERT_TRUE(d3d8::AdoptTextureLevel(t, 0, red, true));
+                     t->AddRef();
+                     Textured(d, t);
+                     d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+                     d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+                     d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+                     d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+                     Draw(d, kTlFvf, D3DPT_TRIANGLELIST, Rect(0, 0, 2, 2, 0, kWhite), 2);
+                     D3DLOCKED_RECT locked{};
+                     ASSERT_EQ(t->LockRect(0, &locked, nullptr, 0), D3D_OK);
+                     const std::uint32_t greenWithoutAlpha = 0x0000FF00;
+                     std::memcpy(locked.pBits, &greenWithoutAlpha, 4);
+                     t->UnlockRect(0);
+                     Draw(d, kTlFvf, D3DPT_TRIANGLELIST, Rect(2, 0, 4, 2, 0, kWhite), 2);
+                     d->SetTexture(0, nullptr);
+                     t->Release();
+                   },
+                   Repeat("RRGG", 2), kPrimaries});
   // 16-bit targets: without dithering every pixel rounds alike; with it they
   // vary and average out to the colour asked for.
   cases.push_back({"SixteenBitWithoutDither",

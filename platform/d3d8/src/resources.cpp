@@ -47,14 +47,24 @@ HRESULT TextureLevel::GetDevice(IDirect3DDevice8** device) {
 HRESULT TextureLevel::Init(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, DWORD usage) {
   HRESULT hr = storage_.Init(width, height, format, pool, usage, D3DRTYPE_SURFACE);
   if (FAILED(hr)) return hr;
-  // Texels() fills every texel before the first read.
-  if (!texels_.Allocate(static_cast<std::size_t>(width) * height,
-                        PixelArray<std::uint32_t>::Fill::None))
+  // Texels() fills every texel before the first read; A8R8G8B8 levels need none.
+  if (format != D3DFMT_A8R8G8B8 && !texels_.Allocate(static_cast<std::size_t>(width) * height,
+                                                     PixelArray<std::uint32_t>::Fill::None))
     return E_OUTOFMEMORY;
   return D3D_OK;
 }
 
+bool TextureLevel::Adopt(PixelMemory& memory, bool opaque) {
+  if (!storage_.Adopt(memory)) return false;
+  if (opaque && storage_.Format() == D3DFMT_X8R8G8B8) opaqueVersion_ = storage_.Version();
+  return true;
+}
+
 const std::uint32_t* TextureLevel::Texels() {
+  // Rows of 4-byte pixels have no padding (pitches round to 4 bytes).
+  if (storage_.Format() == D3DFMT_A8R8G8B8 ||
+      (storage_.Format() == D3DFMT_X8R8G8B8 && opaqueVersion_ == storage_.Version()))
+    return reinterpret_cast<const std::uint32_t*>(storage_.Bits());
   if (texelsVersion_ != storage_.Version()) {
     const UINT w = storage_.Width();
     for (UINT y = 0; y < storage_.Height(); ++y) {
@@ -102,6 +112,12 @@ HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
   AddRef();
   *surface = levels_[level].get();
   return D3D_OK;
+}
+
+bool AdoptTextureLevel(IDirect3DTexture8* texture, UINT level, PixelMemory& memory, bool opaque) {
+  auto* ours = dynamic_cast<Texture*>(texture);
+  if (!ours || level >= ours->LevelCount()) return false;
+  return ours->Level(level).Adopt(memory, opaque);
 }
 
 HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {

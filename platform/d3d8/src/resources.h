@@ -84,8 +84,10 @@ class TextureLevel final : public IDirect3DSurface8 {
 
   SurfaceStorage& Storage() { return storage_; }
   // The level as A8R8G8B8 rows (packed, width * height), refreshed when the
-  // pixels changed since the last call.
+  // pixels changed since the last call. A8R8G8B8 levels, and X8R8G8B8 levels
+  // adopted as opaque, are their own sampling copy.
   const std::uint32_t* Texels();
+  bool Adopt(PixelMemory& memory, bool opaque);
 
   ~TextureLevel() override = default;
 
@@ -94,6 +96,7 @@ class TextureLevel final : public IDirect3DSurface8 {
   SurfaceStorage storage_;
   PixelArray<std::uint32_t> texels_;
   std::uint64_t texelsVersion_ = 0;
+  std::uint64_t opaqueVersion_ = 0;  // the version whose X8R8G8B8 bytes are known opaque
 };
 
 class Texture final : public DeviceChild<IDirect3DTexture8> {

@@ -57,6 +57,12 @@ HRESULT SurfaceStorage::Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
   return D3D_OK;
 }
 
+bool SurfaceStorage::Adopt(PixelMemory& memory) {
+  if (locked_ || !lockable_ || !bits_.Adopt(memory, std::size_t{pitch_} * height_)) return false;
+  ++version_;
+  return true;
+}
+
 HRESULT SurfaceStorage::Unlock() {
   if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;

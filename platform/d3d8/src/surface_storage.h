@@ -5,43 +5,12 @@
 #pragma once
 
 #include <d3d8/d3d8.h>
+#include <d3d8/pixel_memory.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
-#include <memory>
 
 namespace vx::d3d8 {
-
-// A fixed-size array of T. Zeroed ones come from calloc, which skips the
-// clearing for memory fresh from the system: a surface that is about to be
-// overwritten costs no pass of its own. Raw ones are left unset, for copies
-// that are always written before they are read.
-template <class T>
-class PixelArray {
- public:
-  enum class Fill { Zero, None };
-  // False when memory runs out (the old contents are kept then).
-  bool Allocate(std::size_t count, Fill fill) {
-    if (count > SIZE_MAX / sizeof(T)) return false;
-    void* p = fill == Fill::Zero ? std::calloc(count ? count : 1, sizeof(T))
-                                 : std::malloc((count ? count : 1) * sizeof(T));
-    if (!p) return false;
-    data_.reset(static_cast<T*>(p));
-    size_ = count;
-    return true;
-  }
-  T* data() { return data_.get(); }
-  const T* data() const { return data_.get(); }
-  std::size_t size() const { return size_; }
-
- private:
-  struct Free {
-    void operator()(T* p) const { std::free(p); }
-  };
-  std::unique_ptr<T, Free> data_;
-  std::size_t size_ = 0;
-};
 
 class SurfaceStorage {
  public:
@@ -52,6 +21,10 @@ class SurfaceStorage {
   HRESULT Describe(D3DSURFACE_DESC* desc) const;
   HRESULT Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
   HRESULT Unlock();
+  // Takes `memory` as the whole of the pixels, as a writable lock of all of
+  // them would leave them; false (nothing changes) while locked, when not
+  // lockable, or when the size is not pitch x height.
+  bool Adopt(PixelMemory& memory);
 
   UINT Width() const { return width_; }
   UINT Height() const { return height_; }

@@ -10,6 +10,7 @@
 
 #include "device_harness.h"
 #include "test_support.h"
+#include "texture_prefetch.h"
 
 namespace vx::d3dx::testing {
 namespace {
@@ -27,10 +28,10 @@ class RefDeviceTexture : public ::testing::Test {
     EXPECT_EQ(LiveObjectCount(), before_) << "objects leaked";
   }
 
-  HRESULT SceneLoad(const std::string& path) {
+  HRESULT SceneLoad(const std::string& path, D3DFORMAT format = D3DFMT_UNKNOWN) {
     return D3DXCreateTextureFromFileExA(harness_.device, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
-                                        D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 0x70004,
-                                        0x70004, 0, &info_, nullptr, &texture_);
+                                        D3DX_DEFAULT, 0, format, D3DPOOL_MANAGED, 0x70004, 0x70004,
+                                        0, &info_, nullptr, &texture_);
   }
 
   // A level's bytes, row after row without the pitch's padding.
@@ -103,6 +104,41 @@ TEST_F(RefDeviceTexture, EachFormatTheDeviceHasIsKept) {
     EXPECT_EQ(texel, c.texel01) << c.file;
     texture_->Release();
     texture_ = nullptr;
+  }
+}
+
+// Levels that a prefetch hands to the device's texture (32-bit formats of
+// opaque pictures) or that are written from its chain read back exactly as
+// those of a texture made without it.
+TEST_F(RefDeviceTexture, APrefetchedPictureGivesTheSameLevels) {
+  struct Case {
+    std::string path;
+    D3DFORMAT format;
+    unsigned bytes;
+  };
+  const Case cases[] = {
+      {kMedia + "/lake.jpg", D3DFMT_UNKNOWN, 4},        // X8R8G8B8, taken over
+      {kMedia + "/lake.jpg", D3DFMT_A8R8G8B8, 4},       // taken over
+      {kMedia + "/lake.jpg", D3DFMT_R5G6B5, 2},         // written
+      {kFixtures + "/rgba16.png", D3DFMT_X8R8G8B8, 4},  // not opaque: written
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " format " + std::to_string(c.format));
+    std::vector<std::vector<std::uint8_t>> alone, prefetched;
+    for (int pass = 0; pass < 2; ++pass) {
+      const unsigned takenBefore = PrefetchesTaken();
+      if (pass == 1)
+        PrefetchTextureFromFile(harness_.device, c.path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
+                                D3DX_DEFAULT, 0, c.format, D3DPOOL_MANAGED, 0x70004, 0x70004, 0);
+      ASSERT_EQ(SceneLoad(c.path, c.format), D3D_OK);
+      EXPECT_EQ(PrefetchesTaken() - takenBefore, unsigned(pass));
+      auto& levels = pass == 0 ? alone : prefetched;
+      for (UINT l = 0; l < texture_->GetLevelCount(); ++l) levels.push_back(Level(l, c.bytes));
+      texture_->Release();
+      texture_ = nullptr;
+    }
+    ASSERT_EQ(alone.size(), prefetched.size());
+    for (std::size_t l = 0; l < alone.size(); ++l) EXPECT_TRUE(alone[l] == prefetched[l]) << l;
   }
 }
 

@@ -83,7 +83,7 @@ HRESULT PreparePicture(const std::uint8_t* data, std::size_t size, const Texture
 
 HRESULT MakeTexture(IDirect3DDevice8* device, const TextureRequest& request,
                     const FilterSpec& imageFilter, const FilterSpec& mipFilter,
-                    const PreparedPicture& picture, D3DXIMAGE_INFO* info, IDirect3DTexture8** out) {
+                    PreparedPicture& picture, D3DXIMAGE_INFO* info, IDirect3DTexture8** out) {
   const Image& image = picture.image;
   if (info) {
     info->Width = image.fileWidth;

@@ -45,9 +45,10 @@ HRESULT PreparePicture(const std::uint8_t* data, std::size_t size, const Texture
                        const FilterSpec& imageFilter, const FilterSpec& mipFilter,
                        const DeviceLimits& limits, bool buildChain, PreparedPicture& out);
 
-// Device half: the image information, the format, the texture and its levels.
+// Device half: the image information, the format, the texture and its
+// levels. The texture may take over the chain's memory.
 HRESULT MakeTexture(IDirect3DDevice8* device, const TextureRequest& request,
                     const FilterSpec& imageFilter, const FilterSpec& mipFilter,
-                    const PreparedPicture& picture, D3DXIMAGE_INFO* info, IDirect3DTexture8** out);
+                    PreparedPicture& picture, D3DXIMAGE_INFO* info, IDirect3DTexture8** out);
 
 }  // namespace vx::d3dx

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "dxt_encode.h"
 #include "pixel_formats.h"
 #include "readers/dxt.h"
@@ -53,6 +57,26 @@ HRESULT CopyBlocks(IDirect3DTexture8* texture, UINT level, const D3DSURFACE_DESC
 
 }  // namespace
 
+namespace {
+
+bool Opaque(const d3d8::PixelMemory& bgra) {
+  const std::uint8_t* p = bgra.data();
+  std::size_t i = 0;
+#ifdef __SSE2__
+  // Little-endian lanes: each pixel's alpha is the top byte of its lane.
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 16 <= bgra.size(); i += 16) {
+    __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), alpha);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, alpha)) != 0xFFFF) return false;
+  }
+#endif
+  for (i += 3; i < bgra.size(); i += 4)
+    if (p[i] != 0xFF) return false;
+  return true;
+}
+
+}  // namespace
+
 void BuildChain(const Image& image, UINT width, UINT height, UINT levels,
                 const FilterSpec& imageFilter, const FilterSpec& mipFilter,
                 std::vector<ChainLevel>& chain) {
@@ -64,23 +88,27 @@ void BuildChain(const Image& image, UINT width, UINT height, UINT levels,
     ChainLevel& out = chain[level];
     out.width = level == 0 ? width : std::max<UINT>(1, chain[level - 1].width / 2);
     out.height = level == 0 ? height : std::max<UINT>(1, chain[level - 1].height / 2);
-    if (out.width != cw || out.height != ch) {
-      out.bgra.resize(std::size_t{out.width} * out.height * 4);
+    const bool resized = out.width != cw || out.height != ch;
+    // Every level past the first shrinks, as levels never outnumber a full chain.
+    if (level > 0 && !resized) return chain.clear();
+    out.bgra = d3d8::PixelMemory::Allocate(std::size_t{out.width} * out.height * 4, false);
+    if (out.bgra.empty()) return chain.clear();
+    if (resized) {
       Resample(current, cw, ch, out.bgra.data(), out.width, out.height,
                level == 0 ? imageFilter : mipFilter);
-      current = out.bgra.data();
-      cw = out.width;
-      ch = out.height;
-    } else if (level > 0) {
-      chain.clear();  // more levels than a full chain has: leave it to the texture's sizes
-      return;
+    } else {
+      std::memcpy(out.bgra.data(), current, out.bgra.size());  // the picture as it is
     }
+    out.opaque = Opaque(out.bgra);
+    current = out.bgra.data();
+    cw = out.width;
+    ch = out.height;
   }
 }
 
 HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
                           const FilterSpec& imageFilter, const FilterSpec& mipFilter,
-                          bool useCompressed, const std::vector<ChainLevel>* chain) {
+                          bool useCompressed, std::vector<ChainLevel>* chain) {
   DWORD levels = texture->GetLevelCount();
   // `current` is the level just written: the picture itself while no level
   // has needed resizing, else one of the two buffers.
@@ -107,10 +135,14 @@ HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
                    (*chain)[level].height == desc.Height))
       chain = nullptr;  // from here on the texture's sizes are not the chain's
     if (chain) {
-      const ChainLevel& made = (*chain)[level];
-      current = made.bgra.empty() ? image.bgra.data() : made.bgra.data();
+      ChainLevel& made = (*chain)[level];
+      current = made.bgra.data();  // stays where it is when the texture takes it
       cw = desc.Width;
       ch = desc.Height;
+      // These formats store the bytes unchanged (X8R8G8B8 sets the fourth to 0xFF).
+      if ((desc.Format == D3DFMT_A8R8G8B8 || (desc.Format == D3DFMT_X8R8G8B8 && made.opaque)) &&
+          d3d8::AdoptTextureLevel(texture, level, made.bgra, made.opaque))
+        continue;
     } else if (desc.Width != cw || desc.Height != ch) {
       std::vector<std::uint8_t>& next = buffers[spare];
       next.resize(std::size_t{desc.Width} * desc.Height * 4);

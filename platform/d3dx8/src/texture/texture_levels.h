@@ -4,6 +4,7 @@
 #pragma once
 
 #include <d3d8/d3d8.h>
+#include <d3d8/pixel_memory.h>
 
 #include <vector>
 
@@ -12,26 +13,29 @@
 
 namespace vx::d3dx {
 
-// One level of a picture's mip chain as B, G, R, A bytes. No bytes: the
-// level is the picture itself.
+// One level of a picture's mip chain as B, G, R, A bytes, made ahead of the
+// texture. `opaque`: every alpha byte is 0xFF.
 struct ChainLevel {
   UINT width = 0;
   UINT height = 0;
-  std::vector<std::uint8_t> bgra;
+  d3d8::PixelMemory bgra;
+  bool opaque = false;
 };
 
 // The levels FillTextureLevels computes for a texture of width x height
-// whose levels halve down to 1 (each side at least 1), made ahead of the
-// texture. May throw std::bad_alloc.
+// whose levels halve down to 1 (each side at least 1), the first one
+// included. Empty when memory runs out.
 void BuildChain(const Image& image, UINT width, UINT height, UINT levels,
                 const FilterSpec& imageFilter, const FilterSpec& mipFilter,
                 std::vector<ChainLevel>& chain);
 
 // `useCompressed`: copy the file's blocks instead (the levels must match them).
 // `chain`: levels made by BuildChain, taken for as long as the texture's
-// levels have their sizes. May throw std::bad_alloc.
+// levels have their sizes; levels whose bytes the texture can keep as they
+// are (32-bit formats of our own devices) are handed over instead of copied.
+// May throw std::bad_alloc.
 HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
                           const FilterSpec& imageFilter, const FilterSpec& mipFilter,
-                          bool useCompressed, const std::vector<ChainLevel>* chain = nullptr);
+                          bool useCompressed, std::vector<ChainLevel>* chain = nullptr);
 
 }  // namespace vx::d3dx
