@@ -24,11 +24,11 @@ struct PositionHash {
 
 std::vector<std::uint32_t> ComputeAdjacency(const BuiltMesh& mesh) {
   const std::size_t faces = mesh.indices.size() / 3;
-  std::vector<std::uint32_t> point(mesh.vertices.size());
+  std::vector<std::uint32_t> point(mesh.vertexCount);
   std::unordered_map<PositionKey, std::uint32_t, PositionHash> first;
-  for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
+  for (std::size_t v = 0; v < mesh.vertexCount; ++v) {
     PositionKey k;
-    std::memcpy(k.bits, mesh.vertices[v].position, 12);
+    std::memcpy(k.bits, mesh.vertices.data() + v * mesh.stride, 12);
     point[v] = first.emplace(k, static_cast<std::uint32_t>(v)).first->second;
   }
   // Directed edge (a, b) -> face*3 + edge; the neighbour owns (b, a).

@@ -51,22 +51,12 @@ DWORD FvfOf(const xfile::BuiltMesh& built) {
 MeshData Pack(xfile::BuiltMesh& built, DWORD options) {
   MeshData d;
   d.fvf = FvfOf(built);
-  d.vertexCount = static_cast<std::uint32_t>(built.vertices.size());
+  d.vertexCount = static_cast<std::uint32_t>(built.vertexCount);
   d.faceCount = static_cast<std::uint32_t>(built.attributes.size());
   // 16-bit indices while every index fits below 0xFFFF.
   const bool wide = (options & D3DXMESH_32BIT) || d.vertexCount > 0xFFFF;
   d.options = options | (wide ? D3DXMESH_32BIT : 0);
-  const UINT stride = FvfStride(d.fvf);
-  d.vertices.resize(static_cast<std::size_t>(d.vertexCount) * stride);
-  std::uint8_t* out = d.vertices.data();
-  for (const xfile::BuiltVertex& v : built.vertices) {
-    std::uint8_t* p = out;
-    std::memcpy(p, v.position, 12), p += 12;
-    if (built.hasNormals) std::memcpy(p, v.normal, 12), p += 12;
-    if (built.hasColors) std::memcpy(p, &v.color, 4), p += 4;
-    if (built.hasTexcoords) std::memcpy(p, v.uv, 8);
-    out += stride;
-  }
+  d.vertices = std::move(built.vertices);  // already in the format's layout
   d.indices.resize(built.indices.size() * (wide ? 4 : 2));
   if (wide) {
     std::memcpy(d.indices.data(), built.indices.data(), d.indices.size());
@@ -102,8 +92,7 @@ HRESULT MakeMaterialBuffer(const xfile::BuiltMesh& built, ID3DXBuffer** out) {
   return S_OK;
 }
 
-HRESULT MakeAdjacencyBuffer(const xfile::BuiltMesh& built, ID3DXBuffer** out) {
-  const std::vector<std::uint32_t> adjacency = xfile::ComputeAdjacency(built);
+HRESULT MakeAdjacencyBuffer(const std::vector<std::uint32_t>& adjacency, ID3DXBuffer** out) {
   const std::size_t bytes = adjacency.size() * sizeof(DWORD);
   if (bytes > 0xFFFFFFFFu) return E_OUTOFMEMORY;
   HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(bytes), out);
@@ -139,6 +128,9 @@ HRESULT Load(const std::uint8_t* data, std::size_t size, DWORD options, IDirect3
   // A system-memory mesh keeps its geometry in plain memory and needs no
   // device; other pools put it into device buffers at once.
   const bool plain = !device || (options & D3DXMESH_SYSTEMMEM) == D3DXMESH_SYSTEMMEM;
+  // Adjacency reads the positions, which the mesh object then takes over.
+  std::vector<std::uint32_t> adjacencyWords;
+  if (adjacency) adjacencyWords = xfile::ComputeAdjacency(built);
   Mesh* object = new Mesh(Pack(built, options), device);
   if (!plain) {
     hr = object->UploadToDevice();
@@ -150,7 +142,7 @@ HRESULT Load(const std::uint8_t* data, std::size_t size, DWORD options, IDirect3
   ID3DXBuffer* materialBuffer = nullptr;
   ID3DXBuffer* adjacencyBuffer = nullptr;
   hr = MakeMaterialBuffer(built, &materialBuffer);
-  if (SUCCEEDED(hr) && adjacency) hr = MakeAdjacencyBuffer(built, &adjacencyBuffer);
+  if (SUCCEEDED(hr) && adjacency) hr = MakeAdjacencyBuffer(adjacencyWords, &adjacencyBuffer);
   if (FAILED(hr)) {
     if (materialBuffer) materialBuffer->Release();
     object->Release();

@@ -24,6 +24,7 @@ class Merger {
       if (n.kind == Kind::Material && !n.name.empty()) namedMaterials_.emplace(n.name, c);
     }
     IndexNamedMaterials(0);
+    ChooseFormat();
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     for (int c = tree_.nodes[0].firstChild; c >= 0; c = tree_.nodes[c].nextSibling) {
@@ -33,7 +34,7 @@ class Merger {
       if (n.kind == Kind::Mesh) hr = AddMeshNode(c, identity);
       if (FAILED(hr)) return hr;
     }
-    if (out_->vertices.empty() || out_->indices.empty()) return D3DXERR_INVALIDDATA;
+    if (out_->vertexCount == 0 || out_->indices.empty()) return D3DXERR_INVALIDDATA;
     return S_OK;
   }
 
@@ -47,6 +48,46 @@ class Merger {
         namedMaterials_.emplace(n.name, c);
       if (n.kind == Kind::Material && n.hasGuid) guidMaterials_.emplace(n.guid.bytes, c);
       IndexNamedMaterials(c);
+    }
+  }
+
+  // The vertex format is known before any vertex is written: a component
+  // is there when any mesh that adds geometry has its record. Meshes are
+  // found as the merge finds them; one whose records do not hold together
+  // fails the merge, whatever the format.
+  void ChooseFormat() {
+    for (int c = tree_.nodes[0].firstChild; c >= 0; c = tree_.nodes[c].nextSibling) {
+      const Node& n = tree_.nodes[c];
+      if (n.kind == Kind::Frame) ScanFrame(c, 0);
+      if (n.kind == Kind::Mesh) ScanMesh(n);
+    }
+    std::uint32_t at = 12;
+    if (out_->hasNormals) out_->normalAt = static_cast<int>(at), at += 12;
+    if (out_->hasColors) out_->colorAt = static_cast<int>(at), at += 4;
+    if (out_->hasTexcoords) out_->uvAt = static_cast<int>(at), at += 8;
+    out_->stride = at;
+  }
+  void ScanFrame(int frame, int depth) {
+    if (depth > kMaxDepth) return;
+    for (int c = tree_.nodes[frame].firstChild; c >= 0; c = tree_.nodes[c].nextSibling) {
+      const Node& n = tree_.nodes[c];
+      if (n.isReference) continue;
+      if (n.kind == Kind::Mesh) ScanMesh(n);
+      if (n.kind == Kind::Frame) ScanFrame(c, depth + 1);
+    }
+  }
+  void ScanMesh(const Node& mesh) {
+    // Vertex count, positions, face count: a mesh without both adds nothing.
+    const Words& w = mesh.words;
+    if (w.empty() || w[0] == 0) return;
+    const std::uint64_t faceCountAt = 1 + static_cast<std::uint64_t>(w[0]) * 3;
+    if (faceCountAt >= w.size() || w[faceCountAt] == 0) return;
+    for (int c = mesh.firstChild; c >= 0; c = tree_.nodes[c].nextSibling) {
+      const Node& n = tree_.nodes[c];
+      if (n.isReference) continue;
+      if (n.kind == Kind::MeshNormals) out_->hasNormals = true;
+      if (n.kind == Kind::MeshTextureCoords) out_->hasTexcoords = true;
+      if (n.kind == Kind::MeshVertexColors) out_->hasColors = true;
     }
   }
 
@@ -168,30 +209,38 @@ std::uint32_t ColorByte(float v) {
 HRESULT Merger::AppendGeometry(const MeshParts& parts, const D3DXMATRIX& matrix,
                                std::uint32_t attributeBase) {
   const std::uint32_t n = parts.vertexCount;
-  const std::size_t base = out_->vertices.size();
-  out_->vertices.resize(base + n);
-  BuiltVertex* v = out_->vertices.data() + base;
+  const std::size_t base = out_->vertexCount;
+  const std::size_t stride = out_->stride;
+  const int normalAt = out_->normalAt, colorAt = out_->colorAt, uvAt = out_->uvAt;
+  out_->vertices.resize((base + n) * stride);
+  std::uint8_t* v = out_->vertices.data() + base * stride;
+  static constexpr float kZeros[3] = {0, 0, 0};
+  static constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
   for (std::uint32_t i = 0; i < n; ++i) {
     D3DXVECTOR3 p(parts.Position(i, 0), parts.Position(i, 1), parts.Position(i, 2));
     D3DXVec3TransformCoord(&p, &p, &matrix);
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
       return D3DXERR_INVALIDDATA;
-    v[i] = BuiltVertex{{p.x, p.y, p.z}, {0, 0, 0}, 0xFFFFFFFFu, {0, 0}};
+    std::uint8_t* d = v + i * stride;
+    std::memcpy(d, &p, 12);
+    if (normalAt >= 0) std::memcpy(d + normalAt, kZeros, 12);
+    if (colorAt >= 0) std::memcpy(d + colorAt, &kWhite, 4);
+    if (uvAt >= 0) std::memcpy(d + uvAt, kZeros, 8);
   }
+  out_->vertexCount += n;
   if (parts.hasTexcoords) {
-    out_->hasTexcoords = true;
     for (std::uint32_t i = 0; i < n; ++i) {
-      v[i].uv[0] = FiniteOr(parts.Texcoord(i, 0), 0);
-      v[i].uv[1] = FiniteOr(parts.Texcoord(i, 1), 0);
+      const float uv[2] = {FiniteOr(parts.Texcoord(i, 0), 0), FiniteOr(parts.Texcoord(i, 1), 0)};
+      std::memcpy(v + i * stride + uvAt, uv, 8);
     }
   }
   if (parts.hasColors) {
-    out_->hasColors = true;
     for (std::uint32_t k = 0; k < parts.colorCount; ++k) {
       const std::uint32_t target = parts.ColorIndex(k);
-      v[target].color = ColorByte(parts.ColorValue(k, 3)) << 24 |
-                        ColorByte(parts.ColorValue(k, 0)) << 16 |
-                        ColorByte(parts.ColorValue(k, 1)) << 8 | ColorByte(parts.ColorValue(k, 2));
+      const std::uint32_t color =
+          ColorByte(parts.ColorValue(k, 3)) << 24 | ColorByte(parts.ColorValue(k, 0)) << 16 |
+          ColorByte(parts.ColorValue(k, 1)) << 8 | ColorByte(parts.ColorValue(k, 2));
+      std::memcpy(v + target * stride + colorAt, &color, 4);
     }
   }
 
@@ -217,7 +266,6 @@ HRESULT Merger::AppendGeometry(const MeshParts& parts, const D3DXMATRIX& matrix,
   std::vector<std::uint32_t> nextCopy;
   std::vector<std::uint32_t> copyNormal;
   if (parts.hasNormals) {
-    out_->hasNormals = true;
     normals.resize(parts.normalCount);
     for (std::uint32_t k = 0; k < parts.normalCount; ++k) {
       D3DXVECTOR3 q(parts.Normal(k, 0), parts.Normal(k, 1), parts.Normal(k, 2));
@@ -243,7 +291,7 @@ HRESULT Merger::AppendGeometry(const MeshParts& parts, const D3DXMATRIX& matrix,
         std::uint32_t slot = p;
         if (slotNormal[p] == kNone) {
           slotNormal[p] = q;
-          std::memcpy(v[p].normal, &normals[q], sizeof(float) * 3);
+          std::memcpy(v + p * stride + normalAt, &normals[q], sizeof(float) * 3);
         } else if (!sameNormal(slotNormal[p], q)) {
           if (nextCopy.empty()) nextCopy.assign(n, 0xFFFFFFFFu);
           std::uint32_t link = p;
@@ -257,11 +305,13 @@ HRESULT Merger::AppendGeometry(const MeshParts& parts, const D3DXMATRIX& matrix,
           }
           if (slot == 0xFFFFFFFFu) {
             // A copy keeps the position's colour and coordinates.
-            slot = static_cast<std::uint32_t>(out_->vertices.size() - base);
-            BuiltVertex copy = out_->vertices[base + p];
-            std::memcpy(copy.normal, &normals[q], sizeof(float) * 3);
-            out_->vertices.push_back(copy);
-            v = out_->vertices.data() + base;
+            slot = static_cast<std::uint32_t>(out_->vertexCount - base);
+            const std::size_t end = out_->vertices.size();
+            out_->vertices.resize(end + stride);
+            v = out_->vertices.data() + base * stride;
+            std::memcpy(out_->vertices.data() + end, v + p * stride, stride);
+            std::memcpy(out_->vertices.data() + end + normalAt, &normals[q], sizeof(float) * 3);
+            ++out_->vertexCount;
             nextCopy.push_back(0xFFFFFFFFu);
             copyNormal.push_back(q);
             nextCopy[link] = slot;
@@ -282,7 +332,7 @@ HRESULT Merger::AppendGeometry(const MeshParts& parts, const D3DXMATRIX& matrix,
     }
     at += 1 + static_cast<std::size_t>(k);
   }
-  if (out_->vertices.size() > 0xFFFFFFFFu) return E_OUTOFMEMORY;
+  if (out_->vertexCount > 0xFFFFFFFFu) return E_OUTOFMEMORY;
   return S_OK;
 }
 

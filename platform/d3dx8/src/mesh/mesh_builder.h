@@ -15,13 +15,6 @@
 
 namespace vx::xfile {
 
-struct BuiltVertex {
-  float position[3];
-  float normal[3];
-  std::uint32_t color;  // ARGB
-  float uv[2];
-};
-
 struct BuiltMaterial {
   D3DMATERIAL8 material;
   bool hasTexture = false;
@@ -29,7 +22,14 @@ struct BuiltMaterial {
 };
 
 struct BuiltMesh {
-  NoInitVector<BuiltVertex> vertices;
+  // Vertices in their final format: position, then a normal, an ARGB colour
+  // and a coordinate pair where the file has them (offsets below, -1: none).
+  NoInitVector<std::uint8_t> vertices;
+  std::size_t vertexCount = 0;
+  std::uint32_t stride = 12;
+  int normalAt = -1;
+  int colorAt = -1;
+  int uvAt = -1;
   NoInitVector<std::uint32_t> indices;     // three per triangle
   NoInitVector<std::uint32_t> attributes;  // one per triangle
   std::vector<BuiltMaterial> materials;    // at least one

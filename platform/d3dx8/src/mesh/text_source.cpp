@@ -198,12 +198,13 @@ std::size_t TextSource::ReadCountedDwordsFast(std::uint32_t* out, std::size_t ro
   return static_cast<std::size_t>(n) + 1;
 }
 
-// The common short case of the reader below, with up to seven digits before
-// and after the point and no exponent, read eight characters at a time; it
-// needs 32 readable bytes. Anything else is left to the reader below.
-[[gnu::always_inline]] inline bool TextSource::ReadShortDecimal(double* value) {
-  if (end_ - p_ < 32) return false;
-  const char* q = p_;
+namespace {
+
+// The common short case of the decimal reader below, with up to seven digits
+// before and after the point and no exponent, read eight characters at a
+// time from q, which has 32 readable bytes. Advances q on success only.
+[[gnu::always_inline]] inline bool ShortDecimalAt(const char*& at, double* value) {
+  const char* q = at;
   const bool negative = *q == '-';
   q += negative;
   std::uint64_t x = Load8(q) ^ 0x3030303030303030u;
@@ -227,8 +228,18 @@ std::size_t TextSource::ReadCountedDwordsFast(std::uint32_t* out, std::size_t ro
   double v = static_cast<double>(mantissa);
   v = scale < 0 ? v / kPowers[-scale] : v;
   *value = negative ? -v : v;
-  p_ = q;
+  at = q;
   return true;
+}
+
+bool IsPlainBlank(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+}  // namespace
+
+[[gnu::always_inline]] inline bool TextSource::ReadShortDecimal(double* value) {
+  return end_ - p_ >= 32 && ShortDecimalAt(p_, value);
 }
 
 // Plain decimals ("-12.345", "1e-3") with at most 19 significant digits and a
@@ -331,6 +342,28 @@ bool TextSource::ReadUIntArray(std::uint32_t* out, std::size_t n) {
   return true;
 }
 
+// One struct of float members written plainly: each member a few blanks at
+// most, a short decimal and its ';'. Reads it as the member-by-member path
+// would, or reads nothing and returns false. Every member needs 64 readable
+// bytes, so nothing below checks the end.
+[[gnu::always_inline]] inline bool TextSource::ReadPlainFloatStruct(std::uint32_t* out,
+                                                                    std::uint32_t members) {
+  const char* q = p_;
+  float values[kMaxPlainMembers];
+  for (std::uint32_t k = 0; k < members; ++k) {
+    if (end_ - q < 64) return false;
+    for (int blanks = 0; IsPlainBlank(*q); ++q)
+      if (++blanks > 16) return false;
+    double d;
+    if (!ShortDecimalAt(q, &d) || *q != ';') return false;
+    ++q;
+    values[k] = static_cast<float>(d);
+  }
+  std::memcpy(out, values, sizeof(float) * members);
+  p_ = q;
+  return true;
+}
+
 bool TextSource::ReadFloatArray(std::uint32_t* out, std::size_t n, std::uint32_t structMembers) {
   for (std::size_t i = 0; i < n; ++i) {
     if (structMembers == 0) {
@@ -338,6 +371,17 @@ bool TextSource::ReadFloatArray(std::uint32_t* out, std::size_t n, std::uint32_t
       if (!ReadFloatValue(&f)) return false;
       std::memcpy(out++, &f, sizeof f);
     } else {
+      if (structMembers <= kMaxPlainMembers && ReadPlainFloatStruct(out, structMembers)) {
+        out += structMembers;
+        if (i + 1 < n) {
+          if (*p_ == ',') {
+            ++p_;
+          } else if (!ItemSeparator()) {
+            return false;
+          }
+        }
+        continue;
+      }
       for (std::uint32_t k = 0; k < structMembers; ++k) {
         float f;
         double d;

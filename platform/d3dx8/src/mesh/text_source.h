@@ -91,6 +91,8 @@ class TextSource {
   void SkipSpace();
   bool NumberEndsHere() const;
   bool ReadShortDecimal(double* value);
+  static constexpr std::uint32_t kMaxPlainMembers = 4;
+  bool ReadPlainFloatStruct(std::uint32_t* out, std::uint32_t members);
   bool ReadSimpleDecimal(double* value);
   bool ReadOtherDouble(double* value);
   bool ReadFloatValue(float* value);
