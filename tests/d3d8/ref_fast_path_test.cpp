@@ -129,5 +129,53 @@ INSTANTIATE_TEST_SUITE_P(
                                D3DCMP_LESSEQUAL, true}),
     [](const ::testing::TestParamInfo<FastCase>& info) { return std::string(info.param.name); });
 
+// A depth clear of the whole buffer is written only where a draw needs it;
+// what draws see must still be the cleared value, after partial clears too
+// and with viewports on and off the tile grid.
+TEST(RefDepthClearTest, DrawsSeeEveryClearWhereverTheyStart) {
+  DeviceHarness h;
+  DeviceSpec spec;
+  spec.width = 150;
+  spec.height = 100;
+  ASSERT_EQ(h.Open(spec), D3D_OK);
+  IDirect3DDevice8* d = h.device;
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  auto quad = [&](float z, DWORD color) {
+    const auto v = Rect(0, 0, 150, 100, z, color);
+    EXPECT_EQ(Draw(d, kTlFvf, D3DPT_TRIANGLELIST, v, 2), D3D_OK);
+  };
+  auto count = [&](std::uint32_t color) {
+    int n = 0;
+    for (std::uint32_t p : h.ReadBackBuffer()) n += (p & 0xFFFFFF) == (color & 0xFFFFFF);
+    return n;
+  };
+  // Depth 0.25 everywhere: a quad at 0.5 is hidden, one at 0.25 is not.
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.25f, 0);
+  quad(0.5f, 0xFFFF0000);
+  EXPECT_EQ(count(0xFFFF0000), 0);
+  quad(0.25f, 0xFF00FF00);
+  EXPECT_EQ(count(0xFF00FF00), 150 * 100);
+
+  // Cleared again, then a band reset to 1.0 by a partial clear.
+  d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+  const D3DRECT band = {0, 70, 150, 90};
+  d->Clear(1, &band, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  quad(0.5f, 0xFF0000FF);
+  EXPECT_EQ(count(0xFF0000FF), 150 * 20);
+
+  // A viewport off the tile grid, after a clear of the whole buffer.
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.25f, 0);
+  D3DVIEWPORT8 vp = {10, 20, 100, 70, 0.0f, 1.0f};
+  d->SetViewport(&vp);
+  quad(0.5f, 0xFFFF0000);
+  EXPECT_EQ(count(0xFFFF0000), 0);
+  quad(0.25f, 0xFFFFFFFF);
+  EXPECT_EQ(count(0xFFFFFFFF), 100 * 70);
+}
+
 }  // namespace
 }  // namespace vx::d3d8test

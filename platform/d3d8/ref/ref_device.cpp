@@ -40,6 +40,34 @@ void FillRow(std::uint8_t* row, std::size_t count, std::uint32_t value) {
   for (; i < count; ++i) std::memcpy(row + 4 * i, &value, 4);
 }
 
+// Writes the clear a block of the depth surface still owes, if any. Blocks
+// are the draw's tiles when the viewport starts on the tile grid.
+void SettleDepthBlock(DepthSurface& depth, std::size_t bx, std::size_t by) {
+  DepthSurface::PendingClear& pending = depth.Pending();
+  const std::size_t w = depth.Width(), h = depth.Height();
+  const std::size_t blocksX = (w + kTileSize - 1) / kTileSize;
+  if (bx >= blocksX || by * blocksX + bx >= pending.blocks.size()) return;
+  std::uint8_t& owed = pending.blocks[by * blocksX + bx];
+  if (!owed) return;
+  const std::size_t x0 = bx * kTileSize, y0 = by * kTileSize;
+  const std::size_t n = std::min<std::size_t>(kTileSize, w - x0);
+  for (std::size_t y = y0; y < std::min<std::size_t>(h, y0 + kTileSize); ++y) {
+    std::fill_n(depth.Values() + y * w + x0, n, pending.value);
+  }
+  owed = 0;
+}
+
+void SettleDepth(DepthSurface& depth) {
+  DepthSurface::PendingClear& pending = depth.Pending();
+  if (!pending.any) return;
+  const std::size_t blocksX = (depth.Width() + kTileSize - 1) / kTileSize;
+  const std::size_t blocksY = (depth.Height() + kTileSize - 1) / kTileSize;
+  WorkerPool::Shared().Run(static_cast<unsigned>(blocksY), [&](unsigned by) {
+    for (std::size_t bx = 0; bx < blocksX; ++bx) SettleDepthBlock(depth, bx, by);
+  });
+  pending.any = false;
+}
+
 }  // namespace
 
 HRESULT RefDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
@@ -72,7 +100,35 @@ HRESULT RefDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, 
   const std::uint32_t depthValue =
       depth ? static_cast<std::uint32_t>(static_cast<double>(z) * depth->MaxValue() + 0.5) : 0;
   const bool clearColor = flags & D3DCLEAR_TARGET;
-  const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) && depth;
+  bool clearDepth = (flags & D3DCLEAR_ZBUFFER) && depth;
+  if (clearDepth) {
+    // Clearing all of the depth buffer only notes the value: each block is
+    // written when a draw first needs it, while it is about to be in the
+    // cache anyway, and blocks no draw reaches are never written at all.
+    DepthSurface::PendingClear& pending = depth->Pending();
+    const bool whole = areas.size() == 1 && areas[0].x0 == 0 && areas[0].y0 == 0 &&
+                       static_cast<UINT>(areas[0].x1) == depth->Width() &&
+                       static_cast<UINT>(areas[0].y1) == depth->Height();
+    bool noted = false;
+    if (whole) {
+      const std::size_t blocks = ((depth->Width() + kTileSize - 1) / kTileSize) *
+                                 std::size_t{(depth->Height() + kTileSize - 1) / kTileSize};
+      try {
+        pending.blocks.assign(blocks, 1);
+        pending.value = depthValue;
+        pending.any = true;
+        noted = true;
+      } catch (const std::bad_alloc&) {
+        pending.blocks.clear();
+        pending.any = false;
+      }
+    }
+    if (noted) {
+      clearDepth = false;
+    } else {
+      SettleDepth(*depth);
+    }
+  }
 
   std::uint32_t colorValue;
   std::memcpy(&colorValue, pixel, 4);
@@ -283,10 +339,18 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     return E_OUTOFMEMORY;
   }
   const int tilesX = (ps_.clipX1 - ps_.clipX0 + kTileSize - 1) / kTileSize;
+  // A depth clear still owed is written per tile when the tiles are the
+  // blocks it is noted in, and before anything else otherwise.
+  DepthSurface* owing = ps_.depth && DepthBuffer()->Pending().any ? DepthBuffer() : nullptr;
+  if (owing && (ps_.clipX0 % kTileSize != 0 || ps_.clipY0 % kTileSize != 0)) {
+    SettleDepth(*owing);
+    owing = nullptr;
+  }
   WorkerPool::Shared().Run(static_cast<unsigned>(busyTiles_.size()), [&](unsigned i) {
     const std::uint32_t tile = busyTiles_[i];
     const int x0 = ps_.clipX0 + static_cast<int>(tile % tilesX) * kTileSize;
     const int y0 = ps_.clipY0 + static_cast<int>(tile / tilesX) * kTileSize;
+    if (owing) SettleDepthBlock(*owing, x0 / kTileSize, y0 / kTileSize);
     const auto& list = bins_[tile];
     RasterizeTile(ps_, list.data(), list.size(), x0, y0, std::min(x0 + kTileSize, ps_.clipX1),
                   std::min(y0 + kTileSize, ps_.clipY1));

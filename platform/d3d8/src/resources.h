@@ -57,7 +57,18 @@ class DepthSurface final : public DeviceChild<IDirect3DSurface8> {
   // The largest stored value: depth 1.0.
   std::uint32_t MaxValue() const { return maxValue_; }
 
+  // Clears a device has yet to write: per 64x64 block of values (rows and
+  // columns from 0), whether it still holds `value` rather than what
+  // Values() has there. Only the device that draws with the surface uses it.
+  struct PendingClear {
+    std::vector<std::uint8_t> blocks;
+    std::uint32_t value = 0;
+    bool any = false;
+  };
+  PendingClear& Pending() { return pending_; }
+
  private:
+  PendingClear pending_;
   PixelArray<std::uint32_t> values_;
   UINT width_ = 0;
   UINT height_ = 0;
