@@ -183,7 +183,11 @@ struct EdgeWalk {
     const std::int64_t a = t.a[e];
     b = t.b[e], c = t.c[e];
     side = a > 0 ? 1 : (a < 0 ? -1 : 0);
-    if (!side) return;
+    if (!side) {  // stepped all the same, harmlessly
+      q = r = stepQ = stepR = 0;
+      d = 1;
+      return;
+    }
     // a > 0: x >= -(b y + c) / a; a < 0: x <= (b y + c) / -a.
     d = a > 0 ? a : -a;
     const std::int64_t n = a > 0 ? -(b * y + c) : b * y + c;
