@@ -283,11 +283,17 @@ void HeadlessBackend::PresentFrame(NativeWindow window, const void* pixels, std:
   CapturedFrame& frame = w->frame;
   frame.width = width;
   frame.height = height;
-  frame.pixels.resize(static_cast<std::size_t>(width) * height);
   const auto* bytes = static_cast<const std::uint8_t*>(pixels);
-  for (std::uint32_t row = 0; row < height; ++row) {
-    std::memcpy(frame.pixels.data() + static_cast<std::size_t>(row) * width,
-                bytes + static_cast<std::size_t>(row) * pitch, width * 4u);
+  if (pitch == width * 4u && frame.pixels.size() != static_cast<std::size_t>(width) * height) {
+    // A new size: one pass that copies, not one that clears and one that copies.
+    const auto* first = static_cast<const std::uint32_t*>(pixels);
+    frame.pixels.assign(first, first + static_cast<std::size_t>(width) * height);
+  } else {
+    frame.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (std::uint32_t row = 0; row < height; ++row) {
+      std::memcpy(frame.pixels.data() + static_cast<std::size_t>(row) * width,
+                  bytes + static_cast<std::size_t>(row) * pitch, width * 4u);
+    }
   }
   ++frame.count;
   if (presentHook_) presentHook_(window);

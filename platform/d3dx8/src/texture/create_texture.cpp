@@ -59,10 +59,13 @@ HRESULT PreparePicture(const std::uint8_t* data, std::size_t size, const Texture
       hints.minHeight = target.height;
     }
   }
+  // Made ahead, the picture decodes straight into memory the texture can keep.
+  if (buildChain && request.colorKey == 0) hints.pixelsInto = &out.block;
   Image& image = out.image;
   HRESULT hr = DecodeImage(data, size, hints, image);
   if (FAILED(hr)) return hr;
   if (request.colorKey != 0) ApplyColorKey(image, request.colorKey);
+  out.pixels = image.bgra.empty() && !out.block.empty() ? out.block.data() : image.bgra.data();
 
   out.size =
       ChooseTextureSize(image.fileWidth, image.fileHeight, request.width, request.height, limits);
@@ -71,12 +74,9 @@ HRESULT PreparePicture(const std::uint8_t* data, std::size_t size, const Texture
                    ? full
                    : std::min(request.mipLevels, full);
   if (buildChain && image.compressed.empty()) {
-    try {
-      BuildChain(image, out.size.width, out.size.height, out.levels, imageFilter, mipFilter,
-                 out.chain);
-    } catch (const std::bad_alloc&) {
-      out.chain.clear();
-    }
+    // The JPEG reader writes every alpha byte as 0xFF.
+    BuildChain(out.pixels, image.width, image.height, &out.block, image.fileType == D3DXIFF_JPG,
+               out.size.width, out.size.height, out.levels, imageFilter, mipFilter, out.chain);
   }
   return S_OK;
 }
@@ -118,7 +118,7 @@ HRESULT MakeTexture(IDirect3DDevice8* device, const TextureRequest& request,
   try {
     hr = FillTextureLevels(texture, image, imageFilter, mipFilter,
                            blocksFit && chosen == image.fileFormat,
-                           picture.chain.empty() ? nullptr : &picture.chain);
+                           picture.chain.empty() ? nullptr : &picture.chain, picture.pixels);
   } catch (const std::bad_alloc&) {
     hr = E_OUTOFMEMORY;
   }

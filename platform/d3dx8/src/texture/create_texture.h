@@ -33,6 +33,10 @@ bool ParseRequestFilters(const TextureRequest& request, FilterSpec& image, Filte
 
 struct PreparedPicture {
   Image image;  // decoded, colour key applied
+  // The decoded pixels: image.bgra's, or those the reader put in `block`
+  // (which may have moved into the chain's first level since).
+  const std::uint8_t* pixels = nullptr;
+  d3d8::PixelMemory block;
   TextureSize size{0, 0};
   UINT levels = 0;
   std::vector<ChainLevel> chain;  // empty, or one per level

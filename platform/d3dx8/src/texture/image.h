@@ -2,6 +2,7 @@
 // and the limits that keep a hostile header from reaching an allocation.
 #pragma once
 
+#include <d3d8/pixel_memory.h>
 #include <d3dx8/texture.h>
 
 #include <cstddef>
@@ -47,6 +48,9 @@ struct DecodeHints {
   UINT minWidth = 0;
   UINT minHeight = 0;
   std::uint64_t maxPixels = kMaxImagePixels;
+  // When given, a reader that can (JPEG) decodes into this block instead of
+  // Image::bgra (which stays empty), in the same layout.
+  d3d8::PixelMemory* pixelsInto = nullptr;
 };
 
 // Both sides at least 1, within kMaxImageSide, and at most maxPixels in total.

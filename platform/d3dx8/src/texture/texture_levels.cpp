@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #ifdef __SSE2__
@@ -77,43 +78,63 @@ bool Opaque(const d3d8::PixelMemory& bgra) {
 
 }  // namespace
 
-void BuildChain(const Image& image, UINT width, UINT height, UINT levels,
+void BuildChain(const std::uint8_t* picture, UINT pw, UINT ph, d3d8::PixelMemory* pictureBlock,
+                bool pictureOpaque, UINT width, UINT height, UINT levels,
                 const FilterSpec& imageFilter, const FilterSpec& mipFilter,
                 std::vector<ChainLevel>& chain) {
   chain.clear();
   chain.resize(levels);
-  const std::uint8_t* current = image.bgra.data();
-  UINT cw = image.width, ch = image.height;
-  for (UINT level = 0; level < levels; ++level) {
-    ChainLevel& out = chain[level];
-    out.width = level == 0 ? width : std::max<UINT>(1, chain[level - 1].width / 2);
-    out.height = level == 0 ? height : std::max<UINT>(1, chain[level - 1].height / 2);
-    const bool resized = out.width != cw || out.height != ch;
-    // Every level past the first shrinks, as levels never outnumber a full chain.
-    if (level > 0 && !resized) return chain.clear();
-    out.bgra = d3d8::PixelMemory::Allocate(std::size_t{out.width} * out.height * 4, false);
-    if (out.bgra.empty()) return chain.clear();
-    if (resized) {
-      Resample(current, cw, ch, out.bgra.data(), out.width, out.height,
-               level == 0 ? imageFilter : mipFilter);
-    } else {
-      std::memcpy(out.bgra.data(), current, out.bgra.size());  // the picture as it is
+  bool tookBlock = false;
+  // Nothing made: the picture's block goes back where the caller reads it.
+  auto fail = [&] {
+    if (tookBlock) *pictureBlock = std::move(chain[0].bgra);
+    chain.clear();
+  };
+  const std::uint8_t* current = picture;
+  UINT cw = pw, ch = ph;
+  try {
+    for (UINT level = 0; level < levels; ++level) {
+      ChainLevel& out = chain[level];
+      out.width = level == 0 ? width : std::max<UINT>(1, chain[level - 1].width / 2);
+      out.height = level == 0 ? height : std::max<UINT>(1, chain[level - 1].height / 2);
+      const bool resized = out.width != cw || out.height != ch;
+      // Every level past the first shrinks, as levels never outnumber a full chain.
+      if (level > 0 && !resized) return fail();
+      const std::size_t bytes = std::size_t{out.width} * out.height * 4;
+      if (!resized && pictureBlock && pictureBlock->data() == picture &&
+          pictureBlock->size() == bytes) {
+        out.bgra = std::move(*pictureBlock);  // the decoded picture is this level already
+        out.opaque = pictureOpaque || Opaque(out.bgra);
+        tookBlock = true;
+        continue;
+      }
+      out.bgra = d3d8::PixelMemory::Allocate(bytes, false);
+      if (out.bgra.empty()) return fail();
+      if (resized) {
+        Resample(current, cw, ch, out.bgra.data(), out.width, out.height,
+                 level == 0 ? imageFilter : mipFilter);
+      } else {
+        std::memcpy(out.bgra.data(), current, out.bgra.size());  // the picture as it is
+      }
+      out.opaque = Opaque(out.bgra);
+      current = out.bgra.data();
+      cw = out.width;
+      ch = out.height;
     }
-    out.opaque = Opaque(out.bgra);
-    current = out.bgra.data();
-    cw = out.width;
-    ch = out.height;
+  } catch (const std::bad_alloc&) {
+    fail();
   }
 }
 
 HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
                           const FilterSpec& imageFilter, const FilterSpec& mipFilter,
-                          bool useCompressed, std::vector<ChainLevel>* chain) {
+                          bool useCompressed, std::vector<ChainLevel>* chain,
+                          const std::uint8_t* pixels) {
   DWORD levels = texture->GetLevelCount();
   // `current` is the level just written: the picture itself while no level
   // has needed resizing, else one of the two buffers.
   std::vector<std::uint8_t> buffers[2];
-  const std::uint8_t* current = image.bgra.data();
+  const std::uint8_t* current = pixels ? pixels : image.bgra.data();
   UINT cw = image.width, ch = image.height;
   int spare = 0;
   for (UINT level = 0; level < levels; ++level) {

@@ -22,20 +22,26 @@ struct ChainLevel {
   bool opaque = false;
 };
 
-// The levels FillTextureLevels computes for a texture of width x height
-// whose levels halve down to 1 (each side at least 1), the first one
-// included. Empty when memory runs out.
-void BuildChain(const Image& image, UINT width, UINT height, UINT levels,
+// The levels FillTextureLevels computes from the picture (pw x ph pixels)
+// for a texture of width x height whose levels halve down to 1 (each side at
+// least 1), the first one included. A first level of the picture's own size
+// takes `pictureBlock` when that holds the picture (`pictureOpaque`: known to
+// be opaque without a look), else a copy. Empty (and the block where it was)
+// when memory runs out.
+void BuildChain(const std::uint8_t* picture, UINT pw, UINT ph, d3d8::PixelMemory* pictureBlock,
+                bool pictureOpaque, UINT width, UINT height, UINT levels,
                 const FilterSpec& imageFilter, const FilterSpec& mipFilter,
                 std::vector<ChainLevel>& chain);
 
 // `useCompressed`: copy the file's blocks instead (the levels must match them).
 // `chain`: levels made by BuildChain, taken for as long as the texture's
-// levels have their sizes; levels whose bytes the texture can keep as they
+// levels have their sizes; `pixels`: the picture's, when not in image.bgra.
+// Levels whose bytes the texture can keep as they
 // are (32-bit formats of our own devices) are handed over instead of copied.
 // May throw std::bad_alloc.
 HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
                           const FilterSpec& imageFilter, const FilterSpec& mipFilter,
-                          bool useCompressed, std::vector<ChainLevel>* chain = nullptr);
+                          bool useCompressed, std::vector<ChainLevel>* chain = nullptr,
+                          const std::uint8_t* pixels = nullptr);
 
 }  // namespace vx::d3dx

@@ -176,7 +176,19 @@ HRESULT ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeHints& 
   HRESULT hr = D3DXERR_INVALIDDATA;
   if (StartDecode(&cinfo, &errors, data, size, &hints, &progress, &r)) {
     std::vector<std::uint8_t> scratch;
-    bool allocated = AllocatePixels(out, r.width, r.height);
+    std::uint8_t* pixels = nullptr;
+    bool allocated;
+    if (hints.pixelsInto) {
+      // Every byte is written below: no clearing first.
+      *hints.pixelsInto = d3d8::PixelMemory::Allocate(std::size_t{r.width} * r.height * 4, false);
+      allocated = !hints.pixelsInto->empty();
+      pixels = hints.pixelsInto->data();
+      out.width = r.width;
+      out.height = r.height;
+    } else {
+      allocated = AllocatePixels(out, r.width, r.height);
+      pixels = out.bgra.data();
+    }
     try {
       if (allocated) scratch.resize(std::size_t{r.width} * 4);
     } catch (const std::bad_alloc&) {
@@ -184,7 +196,7 @@ HRESULT ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeHints& 
     }
     if (!allocated) {
       hr = E_OUTOFMEMORY;
-    } else if (DecodeRows(&cinfo, &errors, &r, out.bgra.data(), scratch.data())) {
+    } else if (DecodeRows(&cinfo, &errors, &r, pixels, scratch.data())) {
       out.fileWidth = r.fileWidth;
       out.fileHeight = r.fileHeight;
       out.fileMipLevels = 1;
