@@ -8,7 +8,8 @@
 # system parts, the X server's own cores, the program's thread count and the
 # machine's load average. Give PROGRAM to compare builds side by side.
 # With STEADY_FPS=1 (root, perf) it also counts the frames shown, by uprobes
-# on SDL_UpdateWindowSurface and SDL_GL_SwapWindow that it adds and removes.
+# on SDL's presenting calls that it adds and removes (a frame the window
+# already shows is not counted).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 device=${1:-ref}
@@ -44,12 +45,13 @@ read -r xu0 xs0 < <(cpu_times "$xvfb")
 fps=""
 if [ "${STEADY_FPS:-0}" = 1 ]; then
   sdl=$(awk '$NF ~ /libSDL2-2\.0\.so/ {print $NF; exit}' "/proc/$pid/maps")
-  added=()
-  for f in SDL_UpdateWindowSurface SDL_GL_SwapWindow SDL_RenderPresent; do
+  added=() events=()
+  for f in SDL_UpdateWindowSurface SDL_UpdateWindowSurfaceRects SDL_GL_SwapWindow SDL_RenderPresent; do
+    events+=("probe_libSDL2:$f")
     perf probe -l 2>/dev/null | grep -q "probe_libSDL2:$f " && continue
     perf probe -q -x "$sdl" -a "$f" 2>/dev/null && added+=("probe_libSDL2:$f")
   done
-  fps=$(perf stat -x, -e 'probe_libSDL2:SDL_UpdateWindowSurface,probe_libSDL2:SDL_GL_SwapWindow,probe_libSDL2:SDL_RenderPresent' \
+  fps=$(perf stat -x, -e "$(IFS=,; echo "${events[*]}")" \
     -p "$pid" -- sleep "$seconds" 2>&1 | awk -F, -v t="$seconds" '$1 ~ /^[0-9]+$/ {n += $1} END {printf "%.1f", n / t}')
   for e in "${added[@]}"; do perf probe -q -d "$e" 2>/dev/null; done
 else

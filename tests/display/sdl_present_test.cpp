@@ -121,6 +121,53 @@ TEST_F(SdlPresent, FullScreenCoversTheDisplayAndEnds) {
   }));
 }
 
+TEST_F(SdlPresent, ASmallChangeReachesTheScreenAndAnUncoveredWindowIsShownAgain) {
+  const NativeWindow window = ShowWindow("vx changes", 40, 30, 64, 48);
+  const QuadrantFrame frame(64, 48);
+  ASSERT_EQ(ShowsQuadrants(window, frame, 40, 30, 64, 48), "");
+
+  // A few pixels change, off the 16-pixel blocks the presenter compares.
+  QuadrantFrame marked = frame;
+  constexpr std::uint32_t kWhite = 0xFFFFFF;
+  for (std::uint32_t y = 7; y < 10; ++y) {
+    for (std::uint32_t x = 21; x < 26; ++x) marked.pixels[y * (marked.pitch / 4) + x] = kWhite;
+  }
+  auto pixel = [&](int x, int y) {
+    const std::vector<std::uint32_t> at = x_.Grab(40 + x, 30 + y, 1, 1);
+    return at.empty() ? 0xBAD0BADu : at[0];
+  };
+  EXPECT_TRUE(Eventually([&] {
+    Present(window, marked);
+    return pixel(21, 7) == kWhite && pixel(25, 9) == kWhite && pixel(26, 9) == kRed &&
+           pixel(21, 10) == kRed;
+  }));
+  EXPECT_TRUE(Eventually([&] {
+    Present(window, frame);
+    return pixel(21, 7) == kRed && pixel(25, 9) == kRed;
+  }));
+  EXPECT_EQ(QuadrantMismatch(x_, 40, 30, 64, 48), "");
+
+  // Another window covers it and goes: the same frame again, with the
+  // events taken as a program would, shows it all again.
+  const NativeWindow cover = ShowWindow("vx cover", 30, 20, 90, 70);
+  std::vector<std::uint32_t> black(90 * 70, 0);
+  EXPECT_TRUE(Eventually([&] {
+    Backend().PresentFrame(cover, black.data(), 90, 70, 90 * 4, false);
+    return pixel(32, 24) == 0;
+  }));
+  Backend().DestroyNativeWindow(cover);
+  std::string mismatch;
+  EXPECT_TRUE(Eventually([&] {
+    backend::Event event;
+    while (Backend().PollEvent(event)) {
+    }
+    Present(window, frame);
+    mismatch = QuadrantMismatch(x_, 40, 30, 64, 48);
+    return mismatch.empty();
+  })) << mismatch;
+  Backend().DestroyNativeWindow(window);
+}
+
 TEST_F(SdlPresent, RefusesDisplaysAndModesThatDoNotExist) {
   const NativeWindow window = ShowWindow("vx bad mode", 10, 10, 20, 20);
   DisplayMode absurd;

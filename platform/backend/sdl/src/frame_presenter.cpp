@@ -8,6 +8,7 @@
 // one refresh after the last, whether or not the driver syncs.
 #include "frame_presenter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -33,6 +34,44 @@ void SleepUntil(std::int64_t deadlineNs) {
   deadline.tv_nsec = static_cast<long>(deadlineNs % kNanosPerSecond);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
+}
+
+// Copies the rows of `from` into `to` where they differ (all of them when
+// `whole`) and returns the rectangle that holds every change, empty when none.
+// Rows are compared in blocks of 16 pixels from both ends, so a row's
+// unchanged margins cost one comparison each, not a copy.
+SDL_Rect CopyChanged(const std::uint8_t* from, std::size_t fromPitch, std::uint8_t* to,
+                     std::size_t toPitch, std::uint32_t width, std::uint32_t height, bool whole) {
+  constexpr std::uint32_t kBlock = 16;
+  const std::uint32_t blocks = (width + kBlock - 1) / kBlock;
+  std::uint32_t top = height, bottom = 0, left = width, right = 0;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint8_t* src = from + y * fromPitch;
+    std::uint8_t* dst = to + y * toPitch;
+    auto blockBytes = [&](std::uint32_t b) {
+      return static_cast<std::size_t>(std::min(kBlock, width - b * kBlock)) * 4;
+    };
+    auto differs = [&](std::uint32_t b) {
+      const std::size_t at = static_cast<std::size_t>(b) * kBlock * 4;
+      return std::memcmp(src + at, dst + at, blockBytes(b)) != 0;
+    };
+    std::uint32_t first = 0, last = blocks - 1;
+    if (!whole) {
+      while (first < blocks && !differs(first)) ++first;
+      if (first == blocks) continue;
+      while (last > first && !differs(last)) --last;
+    }
+    const std::size_t at = static_cast<std::size_t>(first) * kBlock * 4;
+    const std::size_t end = static_cast<std::size_t>(last) * kBlock * 4 + blockBytes(last);
+    std::memcpy(dst + at, src + at, end - at);
+    top = std::min(top, y);
+    bottom = y + 1;
+    left = std::min(left, first * kBlock);
+    right = std::max(right, static_cast<std::uint32_t>(end / 4));
+  }
+  if (top >= bottom) return SDL_Rect{0, 0, 0, 0};
+  return SDL_Rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                  static_cast<int>(bottom - top)};
 }
 
 }  // namespace
@@ -95,14 +134,21 @@ bool FramePresenter::PresentToSurface(const void* pixels, std::uint32_t width, s
   const bool sameSize =
       surface->w == static_cast<int>(width) && surface->h == static_cast<int>(height);
   if (sameSize && surface->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(surface)) {
-    // The usual case: the window's own pixel layout, row by row.
-    const auto* from = static_cast<const std::uint8_t*>(pixels);
-    auto* to = static_cast<std::uint8_t*>(surface->pixels);
-    for (std::uint32_t y = 0; y < height; ++y) {
-      std::memcpy(to + static_cast<std::size_t>(y) * surface->pitch,
-                  from + static_cast<std::size_t>(y) * pitch, static_cast<std::size_t>(width) * 4);
-    }
-  } else {
+    // The usual case: the window's own pixel layout. A new surface, or a
+    // window that lost its picture, takes the frame whole; otherwise only
+    // the rectangle around what changed is copied and put, which spares the
+    // X server most of the frame (the mirror's surroundings stay black).
+    const bool whole = wholeNext_ || surface->pixels != lastSurfacePixels_;
+    wholeNext_ = false;
+    lastSurfacePixels_ = surface->pixels;
+    const SDL_Rect changed =
+        CopyChanged(static_cast<const std::uint8_t*>(pixels), pitch,
+                    static_cast<std::uint8_t*>(surface->pixels),
+                    static_cast<std::size_t>(surface->pitch), width, height, whole);
+    if (changed.w == 0) return true;  // the window already shows this frame
+    return SDL_UpdateWindowSurfaceRects(window_, &changed, 1) == 0;
+  }
+  {
     // Another layout (one with alpha gets it opaque) or another size: SDL
     // converts, and stretches the frame over the whole window.
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -115,6 +161,8 @@ bool FramePresenter::PresentToSurface(const void* pixels, std::uint32_t width, s
     SDL_FreeSurface(frame);
     if (copied != 0) return false;
   }
+  wholeNext_ = false;
+  lastSurfacePixels_ = surface->pixels;
   return SDL_UpdateWindowSurface(window_) == 0;
 }
 

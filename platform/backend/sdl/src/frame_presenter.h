@@ -22,6 +22,10 @@ class FramePresenter {
   // this window; frames swapped through OpenGL are paced here too.
   void PaceToRefresh();
 
+  // The window lost what it showed (exposed, shown, resized): the next frame
+  // is put whole.
+  void ShowWholeNextFrame() { wholeNext_ = true; }
+
  private:
   bool PresentToSurface(const void* pixels, std::uint32_t width, std::uint32_t height,
                         std::uint32_t pitch);
@@ -34,6 +38,10 @@ class FramePresenter {
   // Where the video driver has no window surface (Wayland), frames go
   // through a renderer instead, for the window's lifetime.
   bool surfaceFailed_ = false;
+  // The surface still holds the last frame and the window shows it, so only
+  // what differs from it is copied and put.
+  bool wholeNext_ = true;
+  const void* lastSurfacePixels_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   bool vsync_ = false;
   SDL_Texture* texture_ = nullptr;

@@ -201,6 +201,20 @@ void SdlBackend::SetWindowMinimized(NativeWindow window, bool minimized) {
 }
 
 void SdlBackend::Observe(const SDL_Event& sdlEvent) {
+  if (sdlEvent.type == SDL_WINDOWEVENT) {
+    switch (sdlEvent.window.event) {
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (WindowState* state = Find(sdlEvent.window.windowID)) {
+          if (state->presenter) state->presenter->ShowWholeNextFrame();
+        }
+        break;
+      default:
+        break;
+    }
+  }
   // SDL has one cursor for all its windows: take the state of the window the
   // pointer enters.
   if (sdlEvent.type == SDL_WINDOWEVENT && sdlEvent.window.event == SDL_WINDOWEVENT_ENTER) {
