@@ -100,9 +100,11 @@ HRESULT MakeAdjacencyBuffer(const std::vector<std::uint32_t>& adjacency, ID3DXBu
   return hr;
 }
 
-HRESULT Load(const std::uint8_t* data, std::size_t size, DWORD options, IDirect3DDevice8* device,
-             ID3DXBuffer** adjacency, ID3DXBuffer** materials, DWORD* materialCount,
-             ID3DXMesh** mesh) {
+// owner, when given, holds data and is emptied as soon as the bytes are no
+// longer read, so the merge can reuse their memory.
+HRESULT Load(const std::uint8_t* data, std::size_t size, NoInitVector<std::uint8_t>* owner,
+             DWORD options, IDirect3DDevice8* device, ID3DXBuffer** adjacency,
+             ID3DXBuffer** materials, DWORD* materialCount, ID3DXMesh** mesh) {
   if (size > kMaxXFileBytes) return D3DXERR_INVALIDDATA;
   xfile::Header header;
   HRESULT hr = xfile::ParseHeader(data, size, &header);
@@ -115,15 +117,18 @@ HRESULT Load(const std::uint8_t* data, std::size_t size, DWORD options, IDirect3
     if (FAILED(hr)) return hr;
     body = inflated.data();
     bodySize = inflated.size();
+    if (owner) NoInitVector<std::uint8_t>().swap(*owner);
   }
   xfile::Tree tree;
   hr = ParseBody(body, bodySize, header, &tree);
   if (FAILED(hr)) return hr;
+  // The tree holds copies of everything it needs from the body.
+  NoInitVector<std::uint8_t>().swap(inflated);
+  if (owner) NoInitVector<std::uint8_t>().swap(*owner);
   xfile::BuiltMesh built;
   hr = xfile::BuildMesh(tree, &built);
   if (FAILED(hr)) return hr;
   tree = xfile::Tree();
-  NoInitVector<std::uint8_t>().swap(inflated);
 
   // A system-memory mesh keeps its geometry in plain memory and needs no
   // device; other pools put it into device buffers at once.
@@ -190,24 +195,31 @@ HRESULT ReadFile(const std::string& path, NoInitVector<std::uint8_t>* bytes) {
   return hr;
 }
 
-}  // namespace
-}  // namespace vx
-
-HRESULT D3DXLoadMeshFromXInMemory(const BYTE* data, DWORD size, DWORD options,
-                                  IDirect3DDevice8* device, ID3DXBuffer** adjacency,
-                                  ID3DXBuffer** materials, DWORD* materialCount, ID3DXMesh** mesh) {
+HRESULT LoadChecked(const BYTE* data, DWORD size, NoInitVector<std::uint8_t>* owner, DWORD options,
+                    IDirect3DDevice8* device, ID3DXBuffer** adjacency, ID3DXBuffer** materials,
+                    DWORD* materialCount, ID3DXMesh** mesh) {
   if (!mesh || (!data && size)) return D3DERR_INVALIDCALL;
   *mesh = nullptr;
   if (adjacency) *adjacency = nullptr;
   if (materials) *materials = nullptr;
   if (materialCount) *materialCount = 0;
   try {
-    return vx::Load(data, size, options, device, adjacency, materials, materialCount, mesh);
+    return Load(data, size, owner, options, device, adjacency, materials, materialCount, mesh);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (const std::length_error&) {
     return E_OUTOFMEMORY;
   }
+}
+
+}  // namespace
+}  // namespace vx
+
+HRESULT D3DXLoadMeshFromXInMemory(const BYTE* data, DWORD size, DWORD options,
+                                  IDirect3DDevice8* device, ID3DXBuffer** adjacency,
+                                  ID3DXBuffer** materials, DWORD* materialCount, ID3DXMesh** mesh) {
+  return vx::LoadChecked(data, size, nullptr, options, device, adjacency, materials, materialCount,
+                         mesh);
 }
 
 HRESULT D3DXLoadMeshFromX(LPCSTR path, DWORD options, IDirect3DDevice8* device,
@@ -223,6 +235,6 @@ HRESULT D3DXLoadMeshFromX(LPCSTR path, DWORD options, IDirect3DDevice8* device,
     return E_OUTOFMEMORY;
   }
   if (FAILED(hr)) return hr;
-  return D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), options, device,
-                                   adjacency, materials, materialCount, mesh);
+  return vx::LoadChecked(bytes.data(), static_cast<DWORD>(bytes.size()), &bytes, options, device,
+                         adjacency, materials, materialCount, mesh);
 }

@@ -87,7 +87,8 @@ class ObjectParser {
     std::string_view type;
     if (!src_.ReadName(&type)) return false;
     Node node;
-    if (src_.AtObjectName() && !src_.ReadName(&node.name)) return false;
+    std::string_view name;
+    if (src_.AtObjectName() && !src_.ReadName(&name)) return false;
     if (!src_.AcceptOpenBrace()) return false;
     if (src_.AtGuid()) {
       if (!src_.ReadGuid(&node.guid)) return false;
@@ -102,6 +103,7 @@ class ObjectParser {
       return ReadStruct(index, nullptr, depth) && src_.SkipObjectBody(depth);
     }
     node.kind = t.kind;
+    node.name = name;
     if (!ReadStruct(index, &node, depth)) return false;
     const int self = AddNode(parent, std::move(node));
     while (true) {
@@ -122,7 +124,9 @@ class ObjectParser {
     if (!src_.AcceptOpenBrace() || parentTemplate.children == Children::Closed) return false;
     Node ref;
     ref.isReference = true;
-    if (src_.AtObjectName() && !src_.ReadName(&ref.name)) return false;
+    std::string_view name;
+    if (src_.AtObjectName() && !src_.ReadName(&name)) return false;
+    ref.name = name;
     if (src_.AtGuid()) {
       if (!src_.ReadGuid(&ref.guid)) return false;
       ref.hasGuid = true;
@@ -269,7 +273,7 @@ class ObjectParser {
         if (!src_.ReadString(&s)) return false;
         if (out) {
           word = static_cast<std::uint32_t>(out->strings.size());
-          out->strings.push_back(s);
+          out->strings.emplace_back(s);
         }
         break;
       }

@@ -85,12 +85,14 @@ using Words = NoInitVector<std::uint32_t>;
 struct Node {
   Kind kind = Kind::Other;
   bool isReference = false;
-  std::string_view name;
+  // Names and strings are copied out of the body, which the load can then
+  // drop before merging.
+  std::string name;
   bool hasGuid = false;
   Guid guid;
   // Members in template order: integers as 32-bit values, floats as their bits.
   Words words;
-  std::vector<std::string_view> strings;
+  std::vector<std::string> strings;
   int firstChild = -1;
   int lastChild = -1;
   int nextSibling = -1;
