@@ -170,6 +170,11 @@ bool ResolveDraw(const DeviceState& state, const DrawTargets& targets, VertexSta
   }
   ps.needsSpecular = ps.specularAdd || specularArg;
   ps.texelsOnWhite = TexelsOnWhite(ps);
+  ps.attrsUsed = 0xFu << kDiffuse;
+  if (ps.needsSpecular) ps.attrsUsed |= 0xFu << kSpecular;
+  for (int s = 0; s < ps.stageCount; ++s) {
+    if (ps.stages[s].textured) ps.attrsUsed |= 3u << (kTex + 2 * s);
+  }
 
   // Vertex stage.
   vs.layout = layout;

@@ -167,8 +167,15 @@ struct Job {
   int left, top, right, bottom;  // inclusive
 };
 
-inline std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
-  return n >= 0 ? n / d : -((-n + d - 1) / d);
+// floor(n / d) for d > 0 and |n|, d below 2^53, where doubles hold them
+// exactly: the rounded quotient is at most one off, and the remainder says
+// which way. A 64-bit integer division takes several times longer.
+inline std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
+  std::int64_t q = static_cast<std::int64_t>(static_cast<double>(n) / static_cast<double>(d));
+  std::int64_t r = n - q * d;
+  while (r < 0) --q, r += d;
+  while (r >= d) ++q, r -= d;
+  return q;
 }
 
 // Where edge e limits a row, stepped from row to row without division: the

@@ -123,6 +123,8 @@ struct PixelState {
   // tested: where the diffuse colour is white at every corner, the texels
   // are the pixels.
   bool texelsOnWhite = false;
+  // Attributes (bit per attribute) some step reads; triangle setup skips the rest.
+  std::uint32_t attrsUsed = ~0u;
 };
 
 }  // namespace vx::d3d8::ref

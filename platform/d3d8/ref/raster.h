@@ -18,6 +18,7 @@ constexpr int kPlaneAttr = 2;
 constexpr int kPlanes = kPlaneAttr + kAttrs;
 
 struct Triangle {
+  Triangle() {}  // SetupTriangle fills every field; nothing to clear first
   // Edge i covers pixel (x, y) when a*x + b*y + c >= 0 (the rule's bias is in c).
   std::int64_t a[3], b[3], c[3];
   int minX, minY, maxX, maxY;  // pixel bounds, inclusive, within the clip rectangle

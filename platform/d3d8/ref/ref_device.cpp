@@ -212,7 +212,6 @@ void RefDevice::SetupPrimitives(const DrawRequest& request, UINT first, UINT las
                                 std::vector<Triangle>& out) const {
   ClipVertex polygon[kMaxClipVertices];
   ScreenVertex polyScreen[kMaxClipVertices];
-  Triangle t;
   for (UINT p = first; p < last; ++p) {
     UINT k[3];
     int provoking = 0;
@@ -250,8 +249,11 @@ void RefDevice::SetupPrimitives(const DrawRequest& request, UINT first, UINT las
       }
     }
     if ((v[0]->outcode | v[1]->outcode | v[2]->outcode) == 0 && !vs_.flat) {
-      if (SetupTriangle(screen_[idx[0]], screen_[idx[1]], screen_[idx[2]], ps_, cull_, t)) {
-        out.push_back(t);
+      // Set up in place: a triangle is too big to copy for nothing.
+      out.emplace_back();
+      if (!SetupTriangle(screen_[idx[0]], screen_[idx[1]], screen_[idx[2]], ps_, cull_,
+                         out.back())) {
+        out.pop_back();
       }
       continue;
     }
@@ -265,8 +267,9 @@ void RefDevice::SetupPrimitives(const DrawRequest& request, UINT first, UINT las
     const int n = ClipTriangle(*v[0], *v[1], *v[2], vs_.guard, polygon);
     for (int i = 0; i < n; ++i) ToScreen(polygon[i], vs_, polyScreen[i]);
     for (int i = 1; i + 1 < n; ++i) {
-      if (SetupTriangle(polyScreen[0], polyScreen[i], polyScreen[i + 1], ps_, cull_, t)) {
-        out.push_back(t);
+      out.emplace_back();
+      if (!SetupTriangle(polyScreen[0], polyScreen[i], polyScreen[i + 1], ps_, cull_, out.back())) {
+        out.pop_back();
       }
     }
   }
