@@ -247,9 +247,11 @@ void Cover(const PixelState& ps, const Job& job, Winners& win) {
     std::uint32_t* depthRow = ps.depth + static_cast<std::size_t>(y) * ps.depthPitch;
     std::uint32_t* idRow = win.id + (y - win.y0) * kIdStride;
     bool rowWon = false;
-    for (int cx = win.x0 + ((left - win.x0) & ~3); cx <= right; cx += 4) {
+    // Groups start at the span, the last one moved back to end with it: a
+    // pixel it tests again passes or fails as before and is left the same.
+    for (int cx = left; cx <= right; cx += 4) {
+      if (cx + 3 > right && right - 3 >= left) cx = right - 3;
       unsigned bits = 15u;
-      if (cx < left) bits &= 15u << (left - cx);
       if (cx + 3 > right) bits &= 15u >> (cx + 3 - right);
       const bool whole = cx + 4 <= win.x1;  // all four lanes inside the tile
       __m128i stored;
