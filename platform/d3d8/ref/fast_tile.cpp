@@ -442,11 +442,15 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
   }
   const CoverFn cover = ps.depthFunc == D3DCMP_LESSEQUAL ? Cover<true> : Cover<false>;
 
-  Winners win;
+  // One record per thread, which every resolve leaves with no pixel won.
+  thread_local Winners win = [] {
+    Winners w;
+    std::fill(std::begin(w.id), std::end(w.id), kNoTriangle);
+    w.minX = w.minY = std::numeric_limits<int>::max();
+    w.maxX = w.maxY = std::numeric_limits<int>::min();
+    return w;
+  }();
   win.x0 = x0, win.y0 = y0, win.x1 = x1, win.y1 = y1;
-  std::fill(std::begin(win.id), std::end(win.id), kNoTriangle);
-  win.minX = win.minY = std::numeric_limits<int>::max();
-  win.maxX = win.maxY = std::numeric_limits<int>::min();
   // The tile's depths are read soon, in no order the hardware could guess;
   // ask for them all now.
   for (int y = y0; y < y1; ++y) {
