@@ -117,10 +117,11 @@ TEST_F(RefDeviceTexture, APrefetchedPictureGivesTheSameLevels) {
     unsigned bytes;
   };
   const Case cases[] = {
-      {kMedia + "/lake.jpg", D3DFMT_UNKNOWN, 4},        // X8R8G8B8, taken over
-      {kMedia + "/lake.jpg", D3DFMT_A8R8G8B8, 4},       // taken over
-      {kMedia + "/lake.jpg", D3DFMT_R5G6B5, 2},         // written
-      {kFixtures + "/rgba16.png", D3DFMT_X8R8G8B8, 4},  // not opaque: written
+      {kMedia + "/lake.jpg", D3DFMT_UNKNOWN, 4},             // X8R8G8B8, taken over
+      {kMedia + "/lake.jpg", D3DFMT_A8R8G8B8, 4},            // taken over
+      {kMedia + "/lake.jpg", D3DFMT_R5G6B5, 2},              // written
+      {kFixtures + "/rgba16.png", D3DFMT_X8R8G8B8, 4},       // not opaque: written
+      {kFixtures + "/flat_huffman.jpg", D3DFMT_UNKNOWN, 1},  // grey, decoded in two halves
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " format " + std::to_string(c.format));

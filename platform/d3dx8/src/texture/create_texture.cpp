@@ -60,7 +60,10 @@ HRESULT PreparePicture(const std::uint8_t* data, std::size_t size, const Texture
     }
   }
   // Made ahead, the picture decodes straight into memory the texture can keep.
-  if (buildChain && request.colorKey == 0) hints.pixelsInto = &out.block;
+  if (buildChain && request.colorKey == 0) {
+    hints.pixelsInto = &out.block;
+    hints.splitDecode = true;
+  }
   Image& image = out.image;
   HRESULT hr = DecodeImage(data, size, hints, image);
   if (FAILED(hr)) return hr;

@@ -14,6 +14,8 @@
 #include <csetjmp>
 #include <cstring>
 #include <new>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "readers.h"
@@ -21,7 +23,14 @@
 namespace vx::d3dx {
 namespace {
 
-constexpr int kMaxScans = 1000;  // progressive files with endless scans only burn time
+constexpr int kMaxScans = 1000;
+// Below this a second decoder costs more to start than it saves. (Fuzzing
+// builds split small pictures too.)
+#ifndef VX_JPEG_MIN_SPLIT_ROWS
+#define VX_JPEG_MIN_SPLIT_ROWS 256
+#endif
+constexpr UINT kMinSplitRows =
+    VX_JPEG_MIN_SPLIT_ROWS;  // progressive files with endless scans only burn time
 // Huffman coding spends at least one bit on every 8x8 block's DC value (512
 // pixels a byte at best, progressive or not); arithmetic coding can squeeze a
 // flat picture much further. A header claiming more pixels than this is lying.
@@ -98,12 +107,12 @@ bool StartDecode(jpeg_decompress_struct* cinfo, JpegErrors* errors, const std::u
   return r->components == 1 || r->components == 4;
 }
 
-// Reads every scanline; grey and CMYK pass through `scratch` to be expanded.
+// Reads the scanlines up to `end`; grey and CMYK pass through `scratch` to be expanded.
 bool DecodeRows(jpeg_decompress_struct* cinfo, JpegErrors* errors, const JpegResult* r,
-                std::uint8_t* pixels, std::uint8_t* scratch) {
+                std::uint8_t* pixels, std::uint8_t* scratch, UINT end) {
   if (setjmp(errors->jump)) return false;
   bool direct = cinfo->out_color_space == JCS_EXT_BGRA;
-  while (cinfo->output_scanline < cinfo->output_height) {
+  while (cinfo->output_scanline < end) {
     std::uint8_t* dst = pixels + std::size_t{cinfo->output_scanline} * r->width * 4;
     JSAMPROW row = direct ? dst : scratch;
     if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return false;
@@ -124,6 +133,37 @@ bool DecodeRows(jpeg_decompress_struct* cinfo, JpegErrors* errors, const JpegRes
     }
   }
   return true;
+}
+
+bool Skip(jpeg_decompress_struct* cinfo, JpegErrors* errors, UINT rows) {
+  if (setjmp(errors->jump)) return false;
+  return jpeg_skip_scanlines(cinfo, rows) == rows;
+}
+
+void InitErrors(jpeg_decompress_struct& cinfo, JpegErrors& errors);
+
+// The rows from `first` on, by a decoder of its own that runs through the
+// rows above without producing them. True only when every row came out.
+bool DecodeLowerRows(const std::uint8_t* data, std::size_t size, const DecodeHints& hints,
+                     const JpegResult& expected, std::uint8_t* pixels, UINT first) {
+  jpeg_decompress_struct cinfo;
+  JpegErrors errors;
+  InitErrors(cinfo, errors);
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = OnProgress;
+  JpegResult r{};
+  bool ok = false;
+  try {
+    std::vector<std::uint8_t> scratch(std::size_t{expected.width} * 4);
+    ok = StartDecode(&cinfo, &errors, data, size, &hints, &progress, &r) &&
+         r.width == expected.width && r.height == expected.height &&
+         r.components == expected.components && Skip(&cinfo, &errors, first) &&
+         DecodeRows(&cinfo, &errors, &r, pixels, scratch.data(), r.height);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return ok;
 }
 
 bool ReadHeaderOnly(jpeg_decompress_struct* cinfo, JpegErrors* errors, const std::uint8_t* data,
@@ -194,9 +234,29 @@ HRESULT ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeHints& 
     } catch (const std::bad_alloc&) {
       allocated = false;
     }
+    bool decoded = false;
+    if (allocated && hints.pixelsInto && hints.splitDecode && !cinfo.progressive_mode &&
+        r.height >= kMinSplitRows) {
+      // The lower half on a second thread; should it fail in any way, this
+      // decoder carries on through it, so the outcome is the one decoder's.
+      const UINT half = r.height / 2;
+      bool lowerDone = false;
+      std::thread lower;
+      try {
+        lower =
+            std::thread([&] { lowerDone = DecodeLowerRows(data, size, hints, r, pixels, half); });
+      } catch (const std::exception&) {
+      }
+      decoded = DecodeRows(&cinfo, &errors, &r, pixels, scratch.data(), half);
+      if (lower.joinable()) lower.join();
+      if (decoded && !lowerDone)
+        decoded = DecodeRows(&cinfo, &errors, &r, pixels, scratch.data(), r.height);
+    } else if (allocated) {
+      decoded = DecodeRows(&cinfo, &errors, &r, pixels, scratch.data(), r.height);
+    }
     if (!allocated) {
       hr = E_OUTOFMEMORY;
-    } else if (DecodeRows(&cinfo, &errors, &r, pixels, scratch.data())) {
+    } else if (decoded) {
       out.fileWidth = r.fileWidth;
       out.fileHeight = r.fileHeight;
       out.fileMipLevels = 1;
