@@ -183,6 +183,10 @@ INT CRenderApp::RunMessageLoop() {
       }
     } else if (active && ready) {
       if (FAILED(RenderOneFrame())) SendMessageA(window, WM_CLOSE, 0, 0);
+    } else if (active) {
+      // Paused with nothing to draw: wait for the next message rather than
+      // looking at an empty queue as fast as the processor allows.
+      WaitMessage();
     }
   }
   return static_cast<INT>(msg.wParam);

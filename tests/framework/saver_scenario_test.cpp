@@ -245,6 +245,26 @@ TEST_F(SaverTest, NestedPausesStopTheTimerOnceAndAStrayResumeChangesNothing) {
   EXPECT_FLOAT_EQ(AppTimer(TimerCommand::AppTime), frozen + 0.016f);
 }
 
+TEST_F(SaverTest, WhilePausedTheLoopWaitsForMessagesInsteadOfPolling) {
+  ASSERT_EQ(app->Start(Instance()), S_OK);
+  app->SetPaused(TRUE);
+  int polls = 0, waits = 0;
+  headless().SetIdleHook([&](bool waiting) {
+    if (!waiting) {
+      if (++polls == 1000) PostQuitMessage(99);  // a spinning loop
+      return true;
+    }
+    // The first wait gets a posted message, the second ends the run.
+    if (++waits == 1) PostMessageA(app->window, WM_NULL, 0, 0);
+    return waits == 1;
+  });
+  EXPECT_EQ(app->RunMessageLoop(), 0);
+  EXPECT_EQ(waits, 2);
+  EXPECT_LT(polls, 10);
+  EXPECT_EQ(app->frames, 0);
+  app->SetPaused(FALSE);
+}
+
 TEST_F(SaverTest, ARefusedPasswordResumesWithoutAJumpAndIgnoresCloseRequestsMeanwhile) {
   win32::testing::SetWindows95Family(true);
   ASSERT_EQ(app->Start(Instance()), S_OK);

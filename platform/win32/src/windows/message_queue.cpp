@@ -140,6 +140,20 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
   }
 }
 
+BOOL WaitMessage() {
+  MSG msg;
+  for (long wakes = 0;; ++wakes) {
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) return TRUE;
+    vx::backend::Event event;
+    if (wakes >= kMaxFruitlessWakes || !vx::backend::Current().WaitEvent(event, -1)) {
+      // Nothing can ever arrive: as in GetMessageA, the program is asked to quit.
+      PostQuitMessage(0);
+      return FALSE;
+    }
+    HandleBackendEvent(event);
+  }
+}
+
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = ProcedureOf(window);
   return proc ? proc(window, message, wParam, lParam) : 0;
