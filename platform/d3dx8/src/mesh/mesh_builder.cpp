@@ -253,8 +253,11 @@ HRESULT Merger::AppendGeometry(const MeshParts& parts, const D3DXMATRIX& matrix,
     if (k > widest) widest = k;
     at += 1 + static_cast<std::size_t>(k);
   }
-  out_->indices.reserve(out_->indices.size() + triangles * 3);
-  out_->attributes.reserve(out_->attributes.size() + triangles);
+  const std::size_t indexAt = out_->indices.size(), attributeAt = out_->attributes.size();
+  out_->indices.resize(indexAt + triangles * 3);
+  out_->attributes.resize(attributeAt + triangles);
+  std::uint32_t* index = out_->indices.data() + indexAt;
+  std::uint32_t* attributeOut = out_->attributes.data() + attributeAt;
 
   // Per corner of the face at hand: the merged vertex it uses.
   std::vector<std::uint32_t> slots(widest);
@@ -325,10 +328,10 @@ HRESULT Merger::AppendGeometry(const MeshParts& parts, const D3DXMATRIX& matrix,
     const std::uint32_t attribute = attributeBase + parts.FaceMaterial(f);
     const std::uint32_t b = static_cast<std::uint32_t>(base);
     for (std::uint32_t i = 1; i + 1 < k; ++i) {
-      out_->indices.push_back(b + slots[0]);
-      out_->indices.push_back(b + slots[i]);
-      out_->indices.push_back(b + slots[i + 1]);
-      out_->attributes.push_back(attribute);
+      *index++ = b + slots[0];
+      *index++ = b + slots[i];
+      *index++ = b + slots[i + 1];
+      *attributeOut++ = attribute;
     }
     at += 1 + static_cast<std::size_t>(k);
   }

@@ -185,7 +185,9 @@ constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 }  // namespace
 
 std::size_t TextSource::ReadCountedDwordsFast(std::uint32_t* out, std::size_t room) {
-  // Blanks and comments before the count are skipped on either path.
+  // Blanks and comments before the count are skipped on either path; the
+  // usual line break and indentation without a call.
+  while (p_ < end_ && (*p_ == '\n' || *p_ == ' ' || *p_ == '\r' || *p_ == '\t')) ++p_;
   if (p_ < end_ && MayStartSpace(*p_)) SkipSpace();
   const char* q = p_;
   std::uint32_t n;
@@ -203,6 +205,9 @@ namespace {
 // The common short case of the decimal reader below, with up to seven digits
 // before and after the point and no exponent, read eight characters at a
 // time from q, which has 32 readable bytes. Advances q on success only.
+// Without kCheckEnd the caller checks what follows, and accepts less than
+// the end check would.
+template <bool kCheckEnd = true>
 [[gnu::always_inline]] inline bool ShortDecimalAt(const char*& at, double* value) {
   const char* q = at;
   const bool negative = *q == '-';
@@ -223,7 +228,8 @@ namespace {
     scale = -n;
     q += n;
   }
-  if (digits == 0 || *q == 'e' || *q == 'E' || IsNameChar(*q) || *q == '#' || *q == '+')
+  if (digits == 0) return false;
+  if (kCheckEnd && (*q == 'e' || *q == 'E' || IsNameChar(*q) || *q == '#' || *q == '+'))
     return false;
   double v = static_cast<double>(mantissa);
   v = scale < 0 ? v / kPowers[-scale] : v;
@@ -355,7 +361,7 @@ bool TextSource::ReadUIntArray(std::uint32_t* out, std::size_t n) {
     for (int blanks = 0; IsPlainBlank(*q); ++q)
       if (++blanks > 16) return false;
     double d;
-    if (!ShortDecimalAt(q, &d) || *q != ';') return false;
+    if (!ShortDecimalAt<false>(q, &d) || *q != ';') return false;  // ';' ends a number
     ++q;
     values[k] = static_cast<float>(d);
   }
