@@ -459,6 +459,15 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
     for (int x = x0; x < x1; x += 16) _mm_prefetch(row + 4 * std::size_t(x), _MM_HINT_T0);
   }
   for (std::size_t k = 0; k < count; ++k) {
+    // The tile's triangles lie scattered through the draw's lists; ask for
+    // the ones a little ahead while this one is drawn.
+    constexpr std::size_t kAhead = 4;
+    if (k + kAhead < count) {
+      const char* next = reinterpret_cast<const char*>(triangles[k + kAhead]);
+      for (std::size_t b = 0; b < sizeof(Triangle); b += 64) {
+        _mm_prefetch(next + b, _MM_HINT_T0);
+      }
+    }
     Job job;
     job.index = static_cast<std::uint32_t>(k);
     if (Fits(*triangles[k], win, job)) {
