@@ -363,6 +363,19 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
 }
 
 void RefDevice::ShowFrame(backend::NativeWindow window, bool waitForRefresh) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!waitForRefresh) {
+    WorkerPool::Shared().FrameUnpaced();
+  } else if (lastShown_ && lastReturned_) {
+    WorkerPool::Shared().FramePaced(std::chrono::duration<double>(now - *lastReturned_).count(),
+                                    std::chrono::duration<double>(now - *lastShown_).count());
+  }
+  lastShown_ = now;
+  Present(window, waitForRefresh);
+  lastReturned_ = std::chrono::steady_clock::now();
+}
+
+void RefDevice::Present(backend::NativeWindow window, bool waitForRefresh) {
   SurfaceStorage& back = BackBuffer()->Storage();
   const UINT w = back.Width(), h = back.Height();
   if (back.Format() == D3DFMT_X8R8G8B8 || back.Format() == D3DFMT_A8R8G8B8) {

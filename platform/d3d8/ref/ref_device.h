@@ -2,7 +2,9 @@
 // surfaces in memory, presented through the backend.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "../src/device_core.h"
@@ -26,6 +28,7 @@ class RefDevice final : public DeviceCore {
   void SetupPrimitives(const DrawRequest& request, UINT first, UINT last,
                        std::vector<Triangle>& out) const;
   void Bin();
+  void Present(backend::NativeWindow window, bool waitForRefresh);
 
   // Per-draw scratch, kept between draws so that frames do not allocate.
   VertexState vs_;
@@ -38,6 +41,9 @@ class RefDevice final : public DeviceCore {
   std::vector<std::vector<const Triangle*>> bins_;
   std::vector<std::uint32_t> busyTiles_;
   std::vector<std::uint32_t> staging_;  // 16-bit frames widened for the backend
+  // When the previous frame was handed to the backend, and when that returned:
+  // the work of a frame lies between one return and the next hand-over.
+  std::optional<std::chrono::steady_clock::time_point> lastShown_, lastReturned_;
 };
 
 }  // namespace vx::d3d8::ref

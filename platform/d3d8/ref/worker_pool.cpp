@@ -3,6 +3,7 @@
 
 #include <d3d8/ref_control.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vx::d3d8::ref {
@@ -29,9 +30,13 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::Start(unsigned workers) {
-  workers_ = workers;
+  workers_ = inUse_ = workers;
   stopping_ = false;
-  for (unsigned i = 1; i < workers; ++i) threads_.emplace_back([this] { Loop(); });
+  for (unsigned i = 1; i < workers; ++i) {
+    slots_.push_back(std::make_unique<Slot>());
+    Slot& slot = *slots_.back();
+    threads_.emplace_back([this, &slot] { Loop(slot); });
+  }
 }
 
 void WorkerPool::Stop() {
@@ -39,16 +44,20 @@ void WorkerPool::Stop() {
     std::lock_guard<std::mutex> guard(lock_);
     stopping_ = true;
   }
-  wake_.notify_all();
+  for (auto& slot : slots_) slot->wake.notify_one();
   for (auto& t : threads_) t.join();
   threads_.clear();
-  workers_ = 0;
+  slots_.clear();
+  workers_ = inUse_ = 0;
 }
 
 void WorkerPool::SetWorkers(unsigned count) {
   std::lock_guard<std::mutex> run(runLock_);
   unsigned want = count ? count : DefaultWorkers();
-  if (want == workers_) return;
+  if (want == workers_) {
+    inUse_ = workers_;
+    return;
+  }
   Stop();
   Start(want);
 }
@@ -59,6 +68,30 @@ unsigned WorkerPool::Workers() {
   return workers_;
 }
 
+unsigned WorkerPool::WorkersInUse() {
+  std::lock_guard<std::mutex> run(runLock_);
+  if (workers_ == 0) Start(DefaultWorkers());
+  return inUse_;
+}
+
+void WorkerPool::FramePaced(double busySeconds, double periodSeconds) {
+  std::lock_guard<std::mutex> run(runLock_);
+  if (workers_ == 0 || !(periodSeconds > 0.0) || !(busySeconds >= 0.0)) return;
+  if (busySeconds > 0.8 * periodSeconds) {
+    // Barely in time, or late: add half again at once, so a heavy scene
+    // catches up within a frame or two.
+    inUse_ = std::min(workers_, inUse_ + std::max(1u, inUse_ / 2));
+  } else if (inUse_ > 1 && busySeconds * inUse_ / (inUse_ - 1) < 0.6 * periodSeconds) {
+    // One worker less still leaves room, and well below the mark that adds one back.
+    --inUse_;
+  }
+}
+
+void WorkerPool::FrameUnpaced() {
+  std::lock_guard<std::mutex> run(runLock_);
+  inUse_ = workers_;
+}
+
 void WorkerPool::Work() {
   for (;;) {
     unsigned i = next_.fetch_add(1, std::memory_order_relaxed);
@@ -67,14 +100,14 @@ void WorkerPool::Work() {
   }
 }
 
-void WorkerPool::Loop() {
+void WorkerPool::Loop(Slot& slot) {
   std::uint64_t seen = 0;
   for (;;) {
     {
       std::unique_lock<std::mutex> guard(lock_);
-      wake_.wait(guard, [&] { return stopping_ || generation_ != seen; });
+      slot.wake.wait(guard, [&] { return stopping_ || slot.generation != seen; });
       if (stopping_) return;
-      seen = generation_;
+      seen = slot.generation;
     }
     Work();
     {
@@ -88,7 +121,9 @@ void WorkerPool::Run(unsigned count, const std::function<void(unsigned)>& task) 
   if (count == 0) return;
   std::lock_guard<std::mutex> run(runLock_);
   if (workers_ == 0) Start(DefaultWorkers());
-  if (threads_.empty() || count == 1) {
+  // Threads beside the caller: no more than there are tasks for.
+  const unsigned helpers = std::min(inUse_, count) - 1;
+  if (helpers == 0) {
     for (unsigned i = 0; i < count; ++i) task(i);
     return;
   }
@@ -97,10 +132,10 @@ void WorkerPool::Run(unsigned count, const std::function<void(unsigned)>& task) 
     task_ = &task;
     count_ = count;
     next_.store(0, std::memory_order_relaxed);
-    busy_ = static_cast<unsigned>(threads_.size());
-    ++generation_;
+    busy_ = helpers;
+    for (unsigned j = 0; j < helpers; ++j) ++slots_[j]->generation;
   }
-  wake_.notify_all();
+  for (unsigned j = 0; j < helpers; ++j) slots_[j]->wake.notify_one();
   Work();
   std::unique_lock<std::mutex> guard(lock_);
   done_.wait(guard, [&] { return busy_ == 0; });
