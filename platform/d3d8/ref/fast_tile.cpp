@@ -167,11 +167,12 @@ struct Job {
   int left, top, right, bottom;  // inclusive
 };
 
-// floor(n / d) for d > 0 and |n|, d below 2^53, where doubles hold them
-// exactly: the rounded quotient is at most one off, and the remainder says
-// which way. A 64-bit integer division takes several times longer.
-inline std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
-  std::int64_t q = static_cast<std::int64_t>(static_cast<double>(n) / static_cast<double>(d));
+// floor(n / d) for d > 0, from an estimate n * (1 / d) in double precision
+// that is at most a little off for the edge values here (|n| well below
+// 2^53); the remainder says which way. A 64-bit integer division takes
+// several times longer.
+inline std::int64_t FloorDiv(std::int64_t n, std::int64_t d, double inverse) {
+  std::int64_t q = static_cast<std::int64_t>(static_cast<double>(n) * inverse);
   std::int64_t r = n - q * d;
   while (r < 0) --q, r += d;
   while (r >= d) ++q, r -= d;
@@ -199,9 +200,10 @@ struct EdgeWalk {
     d = a > 0 ? a : -a;
     const std::int64_t n = a > 0 ? -(b * y + c) : b * y + c;
     const std::int64_t step = a > 0 ? -b : b;
-    q = FloorDiv(n, d);
+    const double inverse = 1.0 / static_cast<double>(d);
+    q = FloorDiv(n, d, inverse);
     r = n - q * d;
-    stepQ = FloorDiv(step, d);
+    stepQ = FloorDiv(step, d, inverse);
     stepR = step - stepQ * d;
   }
   void Next() {

@@ -96,17 +96,13 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
   plane(kPlaneZ, v[0]->z, v[1]->z, v[2]->z);
   plane(kPlaneQ, v[0]->q, v[1]->q, v[2]->q);
   t.constant = 0;
-  constexpr std::uint32_t all = (1u << kAttrs) - 1;
-  // Attributes no step of this draw reads count as constant zero.
-  for (std::uint32_t unused = ~ps.attrsUsed & all; unused; unused &= unused - 1) {
-    const int a = __builtin_ctz(unused);
-    t.constant |= 1u << a;
-    t.plane[kPlaneAttr + a][0] = t.plane[kPlaneAttr + a][1] = t.plane[kPlaneAttr + a][2] = 0.0f;
-  }
-  for (std::uint32_t used = ps.attrsUsed & all; used; used &= used - 1) {
-    const int a = __builtin_ctz(used);
+  for (int a = 0; a < kAttrs; ++a) {
     const float f = v[0]->attr[a];
-    if (f == v[1]->attr[a] && f == v[2]->attr[a]) {
+    if (!((ps.attrsUsed >> a) & 1)) {
+      // Read by no step of this draw: constant zero.
+      t.constant |= 1u << a;
+      t.plane[kPlaneAttr + a][0] = t.plane[kPlaneAttr + a][1] = t.plane[kPlaneAttr + a][2] = 0.0f;
+    } else if (f == v[1]->attr[a] && f == v[2]->attr[a]) {
       t.constant |= 1u << a;
       t.plane[kPlaneAttr + a][0] = f;
       t.plane[kPlaneAttr + a][1] = t.plane[kPlaneAttr + a][2] = 0.0f;
