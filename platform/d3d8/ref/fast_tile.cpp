@@ -349,20 +349,33 @@ void Resolve(const PixelState& ps, const Triangle* const* triangles, Winners& wi
       if (!live) continue;
       // Lanes without a triangle borrow one, and are not stored.
       const std::uint32_t any = ids[__builtin_ctz(live)];
-      const float* p[4];
-      for (int k = 0; k < 4; ++k) p[k] = triangles[ids[k] == kNoTriangle ? any : ids[k]]->packed;
-      __m128 r0 = _mm_load_ps(p[0]), r1 = _mm_load_ps(p[1]), r2 = _mm_load_ps(p[2]),
-             r3 = _mm_load_ps(p[3]);
+      const Triangle* tr[4];
+      for (int k = 0; k < 4; ++k) tr[k] = triangles[ids[k] == kNoTriangle ? any : ids[k]];
+      // Straight from the triangles: x0 and y0 sit just before the planes,
+      // and stage 0's u and v planes follow one another.
+      auto load = [&](int k, const float* (*at)(const Triangle&)) {
+        return _mm_loadu_ps(at(*tr[k]));
+      };
+      const auto anchor = [](const Triangle& t) { return &t.x0; };  // x0, y0, z, dz/dx
+      const auto qPlane = [](const Triangle& t) { return &t.plane[kPlaneZ][2]; };  // dz/dy, Q
+      const auto uPlane = [](const Triangle& t) { return &t.plane[kPlaneAttr + kTex][0]; };
+      const auto vRest = [](const Triangle& t) { return &t.plane[kPlaneAttr + kTex + 1][1]; };
+      __m128 r0 = load(0, anchor), r1 = load(1, anchor), r2 = load(2, anchor), r3 = load(3, anchor);
       _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-      const __m128 ax = r0, ay = r1, constU = r2, constV = r3;
-      __m128 q0 = _mm_load_ps(p[0] + 4), q1 = _mm_load_ps(p[1] + 4), q2 = _mm_load_ps(p[2] + 4),
-             q3 = _mm_load_ps(p[3] + 4);
-      _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
-      __m128 s0 = _mm_load_ps(p[0] + 8), s1 = _mm_load_ps(p[1] + 8), s2 = _mm_load_ps(p[2] + 8),
-             s3 = _mm_load_ps(p[3] + 8);
-      _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
-      // q0..q2: the Q plane; q3, s0, s1: u; s2, s3, then the last: v.
-      const __m128 v2 = _mm_setr_ps(p[0][12], p[1][12], p[2][12], p[3][12]);
+      const __m128 ax = r0, ay = r1;
+      __m128 zy = load(0, qPlane), q0 = load(1, qPlane), q1 = load(2, qPlane), q2 = load(3, qPlane);
+      _MM_TRANSPOSE4_PS(zy, q0, q1, q2);
+      __m128 q3 = load(0, uPlane), s0 = load(1, uPlane), s1 = load(2, uPlane), s2 = load(3, uPlane);
+      _MM_TRANSPOSE4_PS(q3, s0, s1, s2);
+      __m128 s3 = load(0, vRest), v2 = load(1, vRest), t2 = load(2, vRest), t3 = load(3, vRest);
+      _MM_TRANSPOSE4_PS(s3, v2, t2, t3);
+      // q0..q2: the Q plane; q3, s0, s1: u; s2, s3, v2: v.
+      const __m128i constant =
+          _mm_setr_epi32(static_cast<int>(tr[0]->constant), static_cast<int>(tr[1]->constant),
+                         static_cast<int>(tr[2]->constant), static_cast<int>(tr[3]->constant));
+      const __m128i bitU = _mm_set1_epi32(1 << kTex), bitV = _mm_set1_epi32(1 << (kTex + 1));
+      const __m128 constU = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(constant, bitU), bitU));
+      const __m128 constV = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(constant, bitV), bitV));
       const __m128 dy = _mm_sub_ps(fy, ay);
       const __m128 fx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(cx), lanes)), ax);
       const __m128 w = _mm_div_ps(
@@ -393,22 +406,13 @@ void Resolve(const PixelState& ps, const Triangle* const* triangles, Winners& wi
 using CoverFn = void (*)(const PixelState&, const Job&, Winners&);
 using ResolveFn = void (*)(const PixelState&, const Triangle* const*, Winners&);
 
-bool DiffuseIsWhite(const Triangle& t) {
-  constexpr std::uint32_t bits = 0xFu << kDiffuse;
-  if ((t.constant & bits) != bits) return false;
-  for (int c = 0; c < 4; ++c) {
-    if (t.plane[kPlaneAttr + kDiffuse + c][0] != 1.0f) return false;
-  }
-  return true;
-}
-
 bool Pow2(int v) {
   return v > 0 && (v & (v - 1)) == 0;
 }
 
 // The pass of `t` over the tile, or false when the triangle must take the general path.
 bool Fits(const Triangle& t, const Winners& win, Job& job) {
-  if (!DiffuseIsWhite(t)) return false;
+  if (!t.white) return false;
   job.t = &t;
   job.left = std::max(t.minX, win.x0);
   job.top = std::max(t.minY, win.y0);

@@ -110,19 +110,8 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
       plane(kPlaneAttr + a, v[0]->attrQ[a], v[1]->attrQ[a], v[2]->attrQ[a]);
     }
   }
-  float* p = t.packed;
-  p[0] = t.x0;
-  p[1] = t.y0;
-  for (int k = 0; k < 2; ++k) {
-    const std::uint32_t mask = (t.constant >> (kTex + k)) & 1 ? 0xFFFFFFFFu : 0u;
-    std::memcpy(&p[2 + k], &mask, sizeof mask);
-  }
-  for (int k = 0; k < 3; ++k) {
-    p[4 + k] = t.plane[kPlaneQ][k];
-    p[7 + k] = t.plane[kPlaneAttr + kTex][k];
-    p[10 + k] = t.plane[kPlaneAttr + kTex + 1][k];
-  }
-  p[13] = p[14] = p[15] = 0.0f;
+  t.white = (t.constant & (0xFu << kDiffuse)) == (0xFu << kDiffuse);
+  for (int c = 0; c < 4; ++c) t.white = t.white && t.plane[kPlaneAttr + kDiffuse + c][0] == 1.0f;
   return true;
 }
 

@@ -3,6 +3,7 @@
 // row, and plane equations for perspective-correct interpolation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pipeline.h"
@@ -22,16 +23,15 @@ struct Triangle {
   // Edge i covers pixel (x, y) when a*x + b*y + c >= 0 (the rule's bias is in c).
   std::int64_t a[3], b[3], c[3];
   int minX, minY, maxX, maxY;  // pixel bounds, inclusive, within the clip rectangle
-  float x0, y0;                // where the planes are anchored
-  float plane[kPlanes][3];     // value at (x0, y0), d/dx, d/dy
   // Attributes equal at all three corners (bit per attribute): their plane
   // holds the value itself, with no perspective to undo.
   std::uint32_t constant;
-  // What the fast path's shading reads, in the order it loads it: x0, y0,
-  // the constant bits of stage 0's u and v as all-ones masks, then the Q, u
-  // and v planes (3 values each), three unused.
-  alignas(16) float packed[16];
+  bool white;               // the diffuse colour is 1.0 at every corner, alpha too
+  float x0, y0;             // where the planes are anchored
+  float plane[kPlanes][3];  // value at (x0, y0), d/dx, d/dy
 };
+// The fast path loads the anchor and the first planes as one run of floats.
+static_assert(offsetof(Triangle, plane) == offsetof(Triangle, x0) + 2 * sizeof(float));
 
 struct ScreenVertex {
   float x, y, z, q;
