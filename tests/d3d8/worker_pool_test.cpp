@@ -1,12 +1,12 @@
 // The reference device's worker pool: every task of a run is done exactly
 // once whatever the number of workers in use, and paced frames settle on the
 // fewest workers that keep up while unpaced ones use them all.
+#include "../../platform/d3d8/ref/worker_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <vector>
-
-#include "../../platform/d3d8/ref/worker_pool.h"
 
 namespace vx::d3d8test {
 namespace {
