@@ -3,9 +3,7 @@
 
 #include <cmath>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "bilinear_sse2.h"
 
 namespace vx::d3d8::ref {
 namespace {
@@ -131,106 +129,21 @@ inline std::uint32_t Filtered(const SamplerLevel& l, DWORD filter, float u, floa
 }
 
 #ifdef __SSE2__
-// Floor of four floats as integers, the same as FloorInt on each.
-inline __m128i Floor4(__m128 t) {
-  const __m128i i = _mm_cvttps_epi32(t);
-  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(t, _mm_cvtepi32_ps(i))));
-}
-
-// Texel position on one wrapped axis for four coordinates, as Bilinear
-// computes it: first texel, the one after it, and the weight of the second.
-inline void WrapAxis4(__m128 t, int size, __m128i& i0, __m128i& i1, __m128i& w) {
-  const __m128 inRange =
-      _mm_and_ps(_mm_cmpgt_ps(t, _mm_set1_ps(-1e6f)), _mm_cmplt_ps(t, _mm_set1_ps(1e6f)));
-  t = _mm_and_ps(t, inRange);
-  t = _mm_sub_ps(t, _mm_cvtepi32_ps(Floor4(t)));
-  const __m128 x =
-      _mm_sub_ps(_mm_mul_ps(t, _mm_set1_ps(static_cast<float>(size))), _mm_set1_ps(0.5f));
-  const __m128i x0 = Floor4(x);
-  w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(x0)), _mm_set1_ps(256.0f)));
-  const __m128i n = _mm_set1_epi32(size);
-  auto fold = [&](__m128i i) {
-    i = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), n));
-    return _mm_sub_epi32(i, _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(size - 1)), n));
-  };
-  i0 = fold(x0);
-  i1 = fold(_mm_add_epi32(x0, _mm_set1_epi32(1)));
-}
-
-// The same for a side that is a power of two, as BilinearWrapPow2 computes
-// it: 24.8 fixed point wrapped by a mask.
-inline void WrapAxisPow2x4(__m128 t, int size, __m128i& i0, __m128i& i1, __m128i& w) {
-  const __m128 inRange =
-      _mm_and_ps(_mm_cmpgt_ps(t, _mm_set1_ps(-1e6f)), _mm_cmplt_ps(t, _mm_set1_ps(1e6f)));
-  t = _mm_and_ps(t, inRange);
-  t = _mm_sub_ps(t, _mm_cvtepi32_ps(Floor4(t)));
-  const __m128i x =
-      _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(t, _mm_set1_ps(static_cast<float>(size) * 256.0f))),
-                    _mm_set1_epi32((size << 8) - 128));
-  const __m128i mask = _mm_set1_epi32(size - 1);
-  i0 = _mm_and_si128(_mm_srai_epi32(x, 8), mask);
-  i1 = _mm_and_si128(_mm_add_epi32(i0, _mm_set1_epi32(1)), mask);
-  w = _mm_and_si128(x, _mm_set1_epi32(255));
-}
-
-// Lerp on eight 16-bit channels (two pixels): (a * (256 - w) + b * w + 128) >> 8.
-inline __m128i Lerp16(__m128i a, __m128i b, __m128i w) {
-  const __m128i iw = _mm_sub_epi16(_mm_set1_epi16(256), w);
-  const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, iw), _mm_mullo_epi16(b, w)),
-                                    _mm_set1_epi16(128));
-  return _mm_srli_epi16(sum, 8);
-}
-
 // Bilinear<Wrap, Wrap> (or BilinearWrapPow2) four pixels at a time, with the same results.
 template <bool Pow2Sides>
 void BilinearWrap4(const SamplerLevel& l, const float* u, const float* v, int n,
                    std::uint32_t* out) {
-  alignas(16) std::int32_t xa[4], xb[4], ya[4], yb[4];
-  const __m128i zero = _mm_setzero_si128();
-  int i = 0;
   // Spans are short; the last group runs padded rather than one by one.
   float tailU[4] = {}, tailV[4] = {};
   std::uint32_t tailOut[4];
   const int whole = n & ~3;
-  for (; i < n; i += 4) {
+  for (int i = 0; i < n; i += 4) {
     const bool tail = i == whole;
     if (tail) {
       for (int k = 0; k < n - i; ++k) tailU[k] = u[i + k], tailV[k] = v[i + k];
     }
-    __m128i ix0, ix1, wx, iy0, iy1, wy;
-    const auto axis = Pow2Sides ? WrapAxisPow2x4 : WrapAxis4;
-    axis(_mm_loadu_ps(tail ? tailU : u + i), l.width, ix0, ix1, wx);
-    axis(_mm_loadu_ps(tail ? tailV : v + i), l.height, iy0, iy1, wy);
-    _mm_store_si128(reinterpret_cast<__m128i*>(xa), ix0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(xb), ix1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ya), iy0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(yb), iy1);
-    // Each corner's four texels straight into a register: going through
-    // memory would stall on forwarding four small stores to one load.
-    const std::uint32_t* ra[4];
-    const std::uint32_t* rb[4];
-    for (int k = 0; k < 4; ++k) {
-      ra[k] = l.texels + ya[k] * l.width;
-      rb[k] = l.texels + yb[k] * l.width;
-    }
-    auto corner = [](const std::uint32_t* const* rows, const std::int32_t* x) {
-      return _mm_setr_epi32(static_cast<int>(rows[0][x[0]]), static_cast<int>(rows[1][x[1]]),
-                            static_cast<int>(rows[2][x[2]]), static_cast<int>(rows[3][x[3]]));
-    };
-    // Weights per channel: pixels 0 and 1 in the low half, 2 and 3 in the high.
-    const __m128i wx16 = _mm_unpacklo_epi16(_mm_packs_epi32(wx, wx), _mm_packs_epi32(wx, wx));
-    const __m128i wy16 = _mm_unpacklo_epi16(_mm_packs_epi32(wy, wy), _mm_packs_epi32(wy, wy));
-    const __m128i wxLo = _mm_unpacklo_epi32(wx16, wx16), wxHi = _mm_unpackhi_epi32(wx16, wx16);
-    const __m128i wyLo = _mm_unpacklo_epi32(wy16, wy16), wyHi = _mm_unpackhi_epi32(wy16, wy16);
-    const __m128i c0 = corner(ra, xa), c1 = corner(ra, xb), c2 = corner(rb, xa),
-                  c3 = corner(rb, xb);
-    const __m128i lo =
-        Lerp16(Lerp16(_mm_unpacklo_epi8(c0, zero), _mm_unpacklo_epi8(c1, zero), wxLo),
-               Lerp16(_mm_unpacklo_epi8(c2, zero), _mm_unpacklo_epi8(c3, zero), wxLo), wyLo);
-    const __m128i hi =
-        Lerp16(Lerp16(_mm_unpackhi_epi8(c0, zero), _mm_unpackhi_epi8(c1, zero), wxHi),
-               Lerp16(_mm_unpackhi_epi8(c2, zero), _mm_unpackhi_epi8(c3, zero), wxHi), wyHi);
-    const __m128i texels = _mm_packus_epi16(lo, hi);
+    const __m128i texels = sse2::BilinearWrap<Pow2Sides>(l, _mm_loadu_ps(tail ? tailU : u + i),
+                                                         _mm_loadu_ps(tail ? tailV : v + i));
     if (tail) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(tailOut), texels);
       for (int k = 0; k < n - i; ++k) out[i + k] = tailOut[k];
