@@ -164,20 +164,7 @@ void GlDevice::ShowFrame(backend::NativeWindow window, bool waitForRefresh) {
   // to memory and on to the backend.
   SurfaceStorage& back = BackBuffer()->Storage();
   frame_.ReadInto(shared_->State(), back);
-  const UINT w = back.Width(), h = back.Height();
-  if (back.Format() == D3DFMT_X8R8G8B8 || back.Format() == D3DFMT_A8R8G8B8) {
-    backend::Current().PresentFrame(window, back.Bits(), w, h, back.Pitch(), waitForRefresh);
-    return;
-  }
-  try {
-    staging_.resize(static_cast<std::size_t>(w) * h);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  for (UINT y = 0; y < h; ++y) {
-    DecodeRow(back.Format(), back.Row(y), staging_.data() + static_cast<std::size_t>(y) * w, w);
-  }
-  backend::Current().PresentFrame(window, staging_.data(), w, h, w * 4, waitForRefresh);
+  PresentFromMemory(window, back, waitForRefresh);
 }
 
 }  // namespace vx::d3d8::gl

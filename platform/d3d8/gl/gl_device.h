@@ -51,7 +51,6 @@ class GlDevice final : public DeviceCore {
   bool readsBack_ = false;         // frames go to the backend even on a window context
   GLuint streamIndices_ = 0;       // indices of draws that skip bad triangles
   std::vector<std::uint32_t> filtered_;
-  std::vector<std::uint32_t> staging_;
 };
 
 }  // namespace vx::d3d8::gl

@@ -371,26 +371,8 @@ void RefDevice::ShowFrame(backend::NativeWindow window, bool waitForRefresh) {
                                     std::chrono::duration<double>(now - *lastShown_).count());
   }
   lastShown_ = now;
-  Present(window, waitForRefresh);
+  PresentFromMemory(window, BackBuffer()->Storage(), waitForRefresh);
   lastReturned_ = std::chrono::steady_clock::now();
-}
-
-void RefDevice::Present(backend::NativeWindow window, bool waitForRefresh) {
-  SurfaceStorage& back = BackBuffer()->Storage();
-  const UINT w = back.Width(), h = back.Height();
-  if (back.Format() == D3DFMT_X8R8G8B8 || back.Format() == D3DFMT_A8R8G8B8) {
-    backend::Current().PresentFrame(window, back.Bits(), w, h, back.Pitch(), waitForRefresh);
-    return;
-  }
-  try {
-    staging_.resize(static_cast<std::size_t>(w) * h);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  for (UINT y = 0; y < h; ++y) {
-    DecodeRow(back.Format(), back.Row(y), staging_.data() + static_cast<std::size_t>(y) * w, w);
-  }
-  backend::Current().PresentFrame(window, staging_.data(), w, h, w * 4, waitForRefresh);
 }
 
 }  // namespace vx::d3d8::ref

@@ -28,7 +28,6 @@ class RefDevice final : public DeviceCore {
   void SetupPrimitives(const DrawRequest& request, UINT first, UINT last,
                        std::vector<Triangle>& out) const;
   void Bin();
-  void Present(backend::NativeWindow window, bool waitForRefresh);
 
   // Per-draw scratch, kept between draws so that frames do not allocate.
   VertexState vs_;
@@ -40,7 +39,6 @@ class RefDevice final : public DeviceCore {
   std::size_t usedChunks_ = 0;
   std::vector<std::vector<const Triangle*>> bins_;
   std::vector<std::uint32_t> busyTiles_;
-  std::vector<std::uint32_t> staging_;  // 16-bit frames widened for the backend
   // When the previous frame was handed to the backend, and when that returned:
   // the work of a frame lies between one return and the next hand-over.
   std::optional<std::chrono::steady_clock::time_point> lastShown_, lastReturned_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "fault_injection.h"
 #include "formats.h"
@@ -346,6 +347,24 @@ BOOL DeviceCore::ShowCursor(BOOL show) {
   cursorShown_ = show != FALSE;
   if (cursorSet_) backend::Current().SetColorCursorVisible(Native(deviceWindow_), cursorShown_);
   return previous;
+}
+
+void DeviceCore::PresentFromMemory(backend::NativeWindow window, const SurfaceStorage& frame,
+                                   bool waitForRefresh) {
+  const UINT w = frame.Width(), h = frame.Height();
+  if (frame.Format() == D3DFMT_X8R8G8B8 || frame.Format() == D3DFMT_A8R8G8B8) {
+    backend::Current().PresentFrame(window, frame.Bits(), w, h, frame.Pitch(), waitForRefresh);
+    return;
+  }
+  try {
+    staging_.resize(static_cast<std::size_t>(w) * h);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (UINT y = 0; y < h; ++y) {
+    DecodeRow(frame.Format(), frame.Row(y), staging_.data() + static_cast<std::size_t>(y) * w, w);
+  }
+  backend::Current().PresentFrame(window, staging_.data(), w, h, w * 4, waitForRefresh);
 }
 
 }  // namespace vx::d3d8

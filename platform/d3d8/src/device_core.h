@@ -98,6 +98,9 @@ class DeviceCore : public IDirect3DDevice8, public RefCounted {
   virtual HRESULT DrawPrimitives(const DrawRequest& request) = 0;
   // Hands the back buffer to the backend window.
   virtual void ShowFrame(backend::NativeWindow window, bool waitForRefresh) = 0;
+  // Hands a frame held in memory to the backend window, 16-bit formats widened first.
+  void PresentFromMemory(backend::NativeWindow window, const SurfaceStorage& frame,
+                         bool waitForRefresh);
 
   const DeviceState& State() const { return state_; }
   Surface* BackBuffer() const { return backBuffer_; }
@@ -128,6 +131,7 @@ class DeviceCore : public IDirect3DDevice8, public RefCounted {
   HWND deviceWindow_ = nullptr;
   bool fullscreen_ = false;
   bool inScene_ = false;
+  std::vector<std::uint32_t> staging_;  // 16-bit frames widened for the backend
   Cooperation cooperation_ = Cooperation::Operational;
   std::uint32_t seenDeactivations_ = 0;
 
