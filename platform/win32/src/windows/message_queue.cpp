@@ -77,6 +77,25 @@ POINT PointerNow() {
 
 }  // namespace
 
+namespace {
+
+// Blocks for the next backend event and turns it into messages; false when
+// nothing can ever arrive, or after `wakes` events in a row that gave the
+// waiting loop no message (a broken script: the wait ends instead of spinning).
+// `caller` names the wait in that complaint.
+bool AwaitInput(const char* caller, long wakes) {
+  if (wakes == kMaxFruitlessWakes) {
+    std::fprintf(stderr, "%s: %ld events in a row gave no message; ending the wait\n", caller,
+                 wakes);
+  }
+  vx::backend::Event event;
+  if (wakes >= kMaxFruitlessWakes || !vx::backend::Current().WaitEvent(event, -1)) return false;
+  HandleBackendEvent(event);
+  return true;
+}
+
+}  // namespace
+
 void PumpBackendEvents() {
   backend::Event event;
   for (int i = 0; i < kMaxEventsPerLook && backend::Current().PollEvent(event); ++i) {
@@ -125,18 +144,12 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
     if (PeekMessageA(msg, window, filterMin, filterMax, PM_REMOVE)) {
       return msg->message == WM_QUIT ? 0 : 1;
     }
-    vx::backend::Event event;
-    if (wakes == kMaxFruitlessWakes) {
-      std::fprintf(stderr, "GetMessageA: %ld events in a row gave no message; ending the wait\n",
-                   wakes);
-    }
-    if (wakes >= kMaxFruitlessWakes || !vx::backend::Current().WaitEvent(event, -1)) {
+    if (!AwaitInput("GetMessageA", wakes)) {
       // Nothing can ever arrive (a script that has ended): the loop ends as
       // if the program had been asked to quit.
       *msg = MSG{nullptr, WM_QUIT, 0, 0, MessageTime(), PointerNow()};
       return 0;
     }
-    HandleBackendEvent(event);
   }
 }
 
@@ -144,13 +157,11 @@ BOOL WaitMessage() {
   MSG msg;
   for (long wakes = 0;; ++wakes) {
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) return TRUE;
-    vx::backend::Event event;
-    if (wakes >= kMaxFruitlessWakes || !vx::backend::Current().WaitEvent(event, -1)) {
+    if (!AwaitInput("WaitMessage", wakes)) {
       // Nothing can ever arrive: as in GetMessageA, the program is asked to quit.
       PostQuitMessage(0);
       return FALSE;
     }
-    HandleBackendEvent(event);
   }
 }
 
