@@ -5,6 +5,7 @@
 #include <d3d8/d3d8.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -128,6 +129,79 @@ INSTANTIATE_TEST_SUITE_P(
                       FastCase{"BilinearMirror", 32, 8, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR,
                                D3DCMP_LESSEQUAL, true}),
     [](const ::testing::TestParamInfo<FastCase>& info) { return std::string(info.param.name); });
+
+// A draw of thousands of triangles is set up and binned in chunks on several
+// threads; every pixel must still show the last rectangle drawn over it, on
+// the general path (no depth test) and on the fast one (equal depths, LESSEQUAL).
+TEST(RefBinningTest, TheLastTriangleDrawnWinsAcrossChunks) {
+  constexpr int kW = 300, kH = 200, kRects = 3000;
+  std::mt19937 rng(11);
+  std::vector<TlVertex> v;
+  std::vector<int> shown(kW * kH, -1);  // the rectangle each pixel should show
+  for (int k = 0; k < kRects; ++k) {
+    // Mostly small, some across several tiles, a few past the target's edges.
+    const int size = k % 40 == 0 ? 160 : (k % 5 == 0 ? 40 : 6);
+    const int x0 = static_cast<int>(rng() % (kW + 20)) - 10 - size / 2;
+    const int y0 = static_cast<int>(rng() % (kH + 20)) - 10 - size / 2;
+    const int x1 = x0 + 1 + static_cast<int>(rng() % size);
+    const int y1 = y0 + 1 + static_cast<int>(rng() % size);
+    const float u = (static_cast<float>(k % 16) + 0.5f) / 16.0f;
+    const DWORD color = 0xFF000000u | (static_cast<DWORD>(k) * 2654435761u >> 8);
+    for (const TlVertex& p :
+         Rect(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
+              static_cast<float>(y1), 0.5f, color, u, 0.5f, u, 0.5f)) {
+      v.push_back(p);
+    }
+    // Pixel centres sit on whole coordinates; a rectangle owns its left and top edges.
+    for (int y = std::max(y0, 0); y < std::min(y1, kH); ++y) {
+      for (int x = std::max(x0, 0); x < std::min(x1, kW); ++x) shown[y * kW + x] = k;
+    }
+  }
+  std::vector<std::uint32_t> texels(16);
+  for (int i = 0; i < 16; ++i) texels[i] = 0xFF000000u | (0x10u * i << 16) | (0xF0u - 0x10u * i);
+
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast path" : "general path");
+    DeviceHarness h;
+    DeviceSpec spec;
+    spec.width = kW;
+    spec.height = kH;
+    ASSERT_EQ(h.Open(spec), D3D_OK);
+    IDirect3DDevice8* d = h.device;
+    IDirect3DTexture8* texture = fast ? MakeTexture(d, 16, 1, {texels}) : nullptr;
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetRenderState(D3DRS_ZENABLE, fast ? D3DZB_TRUE : D3DZB_FALSE);
+    d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    if (fast) {
+      d->SetTexture(0, texture);
+      d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+      d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+      d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+      d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+      d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+      for (TlVertex& p : v) p.color = 0xFFFFFFFFu;
+    } else {
+      d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+      d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    }
+    ASSERT_EQ(Draw(d, kTlFvf, D3DPT_TRIANGLELIST, v, static_cast<UINT>(v.size() / 3)), D3D_OK);
+    const auto pixels = h.ReadBackBuffer();
+    ASSERT_EQ(pixels.size(), shown.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const int k = shown[i];
+      std::uint32_t want = 0;
+      if (k >= 0) {
+        want = fast ? texels[k % 16] : 0xFF000000u | (static_cast<DWORD>(k) * 2654435761u >> 8);
+      }
+      wrong += (pixels[i] & 0xFFFFFFu) != (want & 0xFFFFFFu);
+    }
+    EXPECT_EQ(wrong, 0);
+    d->SetTexture(0, nullptr);
+    if (texture) texture->Release();
+  }
+}
 
 // A depth clear of the whole buffer is written only where a draw needs it;
 // what draws see must still be the cleared value, after partial clears too

@@ -272,8 +272,8 @@ void Resolve(const PixelState& ps, const Triangle* const* triangles, Winners& wi
       };
       const auto anchor = [](const Triangle& t) { return &t.x0; };  // x0, y0, z, dz/dx
       const auto qPlane = [](const Triangle& t) { return &t.plane[kPlaneZ][2]; };  // dz/dy, Q
-      const auto uPlane = [](const Triangle& t) { return &t.plane[kPlaneAttr + kTex][0]; };
-      const auto vRest = [](const Triangle& t) { return &t.plane[kPlaneAttr + kTex + 1][1]; };
+      const auto uPlane = [](const Triangle& t) { return &t.plane[kPlaneU0][0]; };
+      const auto vRest = [](const Triangle& t) { return &t.plane[kPlaneV0][1]; };
       __m128 r0 = load(0, anchor), r1 = load(1, anchor), r2 = load(2, anchor), r3 = load(3, anchor);
       _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
       const __m128 ax = r0, ay = r1;

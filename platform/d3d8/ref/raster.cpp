@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "fast_tile.h"
 #include "shade.h"
 
@@ -19,6 +23,15 @@ inline std::int64_t CeilDiv(std::int64_t n, std::int64_t d) {
   return -FloorDiv(-n, d);
 }
 
+// lrint for the fixed-point positions (well inside 32 bits), without a call.
+inline std::int64_t RoundToInt(float v) {
+#ifdef __SSE2__
+  return _mm_cvtss_si32(_mm_set_ss(v));
+#else
+  return std::lrint(v);
+#endif
+}
+
 }  // namespace
 
 void ToScreen(const ClipVertex& v, const VertexState& vs, ScreenVertex& out) {
@@ -27,14 +40,11 @@ void ToScreen(const ClipVertex& v, const VertexState& vs, ScreenVertex& out) {
   out.y = vs.vpY + (1.0f - v.pos[1] * q) * vs.vpHalfH;
   out.z = vs.minZ + v.pos[2] * q * (vs.maxZ - vs.minZ);
   out.q = q;
-  for (int i = 0; i < kAttrs; ++i) {
-    out.attrQ[i] = v.attr[i] * q;
-    out.attr[i] = v.attr[i];
-  }
+  out.attr = v.attr;
 }
 
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
-                   const PixelState& ps, Cull cull, Triangle& t) {
+                   const PixelState& ps, Cull cull, Triangle& t, ExtraPlanes& extra) {
   constexpr float scale = static_cast<float>(1 << kSubPixelBits);
   const ScreenVertex* v[3] = {&v0, &v1, &v2};
   std::int64_t fx[3], fy[3];
@@ -43,8 +53,8 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
     // not a number) is refused before the fixed-point conversion could overflow.
     constexpr float limit = 1 << 20;
     if (!(std::fabs(v[i]->x) < limit && std::fabs(v[i]->y) < limit)) return false;
-    fx[i] = static_cast<std::int64_t>(std::lrint(v[i]->x * scale));
-    fy[i] = static_cast<std::int64_t>(std::lrint(v[i]->y * scale));
+    fx[i] = RoundToInt(v[i]->x * scale);
+    fy[i] = RoundToInt(v[i]->y * scale);
   }
   std::int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
   if (area == 0) return false;
@@ -87,31 +97,54 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
   const float inv = 1.0f / (x1 * y2 - x2 * y1);
   t.x0 = x0;
   t.y0 = y0;
-  auto plane = [&](int k, float f0, float f1, float f2) {
+  auto plane = [&](float* p, float f0, float f1, float f2) {
     const float d1 = f1 - f0, d2 = f2 - f0;
-    t.plane[k][0] = f0;
-    t.plane[k][1] = (d1 * y2 - d2 * y1) * inv;
-    t.plane[k][2] = (d2 * x1 - d1 * x2) * inv;
+    p[0] = f0;
+    p[1] = (d1 * y2 - d2 * y1) * inv;
+    p[2] = (d2 * x1 - d1 * x2) * inv;
   };
-  plane(kPlaneZ, v[0]->z, v[1]->z, v[2]->z);
-  plane(kPlaneQ, v[0]->q, v[1]->q, v[2]->q);
-  t.constant = 0;
-  for (int a = 0; a < kAttrs; ++a) {
-    const float f = v[0]->attr[a];
+  plane(t.plane[kPlaneZ], v[0]->z, v[1]->z, v[2]->z);
+  plane(t.plane[kPlaneQ], v[0]->q, v[1]->q, v[2]->q);
+  const float* at[3] = {v[0]->attr, v[1]->attr, v[2]->attr};
+  const float q[3] = {v[0]->q, v[1]->q, v[2]->q};
+  // The plane of an attribute read by no step of this draw is constant zero;
+  // one equal at all corners holds the value itself.
+  auto attribute = [&](int a, float* p) {
+    const float f = at[0][a];
     if (!((ps.attrsUsed >> a) & 1)) {
-      // Read by no step of this draw: constant zero.
       t.constant |= 1u << a;
-      t.plane[kPlaneAttr + a][0] = t.plane[kPlaneAttr + a][1] = t.plane[kPlaneAttr + a][2] = 0.0f;
-    } else if (f == v[1]->attr[a] && f == v[2]->attr[a]) {
+      p[0] = p[1] = p[2] = 0.0f;
+    } else if (f == at[1][a] && f == at[2][a]) {
       t.constant |= 1u << a;
-      t.plane[kPlaneAttr + a][0] = f;
-      t.plane[kPlaneAttr + a][1] = t.plane[kPlaneAttr + a][2] = 0.0f;
+      p[0] = f;
+      p[1] = p[2] = 0.0f;
     } else {
-      plane(kPlaneAttr + a, v[0]->attrQ[a], v[1]->attrQ[a], v[2]->attrQ[a]);
+      plane(p, at[0][a] * q[0], at[1][a] * q[1], at[2][a] * q[2]);
     }
+  };
+  t.constant = 0;
+  attribute(kTex, t.plane[kPlaneU0]);
+  attribute(kTex + 1, t.plane[kPlaneV0]);
+  // Whether the diffuse colour is white needs no planes to tell.
+  bool white = (ps.attrsUsed & (0xFu << kDiffuse)) == (0xFu << kDiffuse);
+  for (int c = 0; c < 4; ++c) {
+    const float f = at[0][kDiffuse + c];
+    white = white && f == 1.0f && at[1][kDiffuse + c] == 1.0f && at[2][kDiffuse + c] == 1.0f;
   }
-  t.white = (t.constant & (0xFu << kDiffuse)) == (0xFu << kDiffuse);
-  for (int c = 0; c < 4; ++c) t.white = t.white && t.plane[kPlaneAttr + kDiffuse + c][0] == 1.0f;
+  t.white = white;
+  constexpr std::uint32_t kInlineAttrs = (0xFu << kDiffuse) | (3u << kTex);
+  if (white && !(ps.attrsUsed & ~kInlineAttrs)) {
+    // Diffuse is read by every draw, so it is constant 1.0 here; the rest are unused.
+    t.constant |= ~kInlineAttrs & ((1u << kAttrs) - 1);
+    t.constant |= 0xFu << kDiffuse;
+    t.extra = nullptr;
+    return true;
+  }
+  for (int a = 0; a < kAttrs; ++a) {
+    if (a == kTex || a == kTex + 1) continue;
+    attribute(a, extra.plane[PlaneOf(a) - kInlinePlanes]);
+  }
+  t.extra = &extra;
   return true;
 }
 

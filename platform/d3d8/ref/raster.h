@@ -13,10 +13,24 @@ namespace vx::d3d8::ref {
 constexpr int kSubPixelBits = 8;
 
 // Planes interpolated across a triangle: z, 1/w, then each attribute / w.
+// The first four (z, 1/w and the first stage's coordinates) are kept in the
+// triangle itself; the rest, which few triangles need, come after it.
 constexpr int kPlaneZ = 0;
 constexpr int kPlaneQ = 1;
-constexpr int kPlaneAttr = 2;
-constexpr int kPlanes = kPlaneAttr + kAttrs;
+constexpr int kPlaneU0 = 2;  // stage 0's u, then v
+constexpr int kPlaneV0 = 3;
+constexpr int kInlinePlanes = 4;
+constexpr int kPlanes = 2 + kAttrs;
+
+// The plane of attribute `a`.
+constexpr int PlaneOf(int a) {
+  return a == kTex ? kPlaneU0 : a == kTex + 1 ? kPlaneV0 : kInlinePlanes + (a < kTex ? a : a - 2);
+}
+
+// The planes past the inline ones: diffuse, specular, stage 1's coordinates.
+struct ExtraPlanes {
+  float plane[kPlanes - kInlinePlanes][3];
+};
 
 struct Triangle {
   Triangle() {}  // SetupTriangle fills every field; nothing to clear first
@@ -26,17 +40,28 @@ struct Triangle {
   // Attributes equal at all three corners (bit per attribute): their plane
   // holds the value itself, with no perspective to undo.
   std::uint32_t constant;
-  bool white;               // the diffuse colour is 1.0 at every corner, alpha too
-  float x0, y0;             // where the planes are anchored
-  float plane[kPlanes][3];  // value at (x0, y0), d/dx, d/dy
+  bool white;                     // the diffuse colour is 1.0 at every corner, alpha too
+  float x0, y0;                   // where the planes are anchored
+  float plane[kInlinePlanes][3];  // value at (x0, y0), d/dx, d/dy
+  // The other planes; none when the triangle is white and the draw reads no
+  // attribute but the diffuse colour and stage 0's coordinates.
+  const ExtraPlanes* extra;
+
+  // Plane k, whether kept inline, after the triangle, or implied.
+  const float* Plane(int k) const {
+    static constexpr float kWhite[3] = {1.0f, 0.0f, 0.0f}, kZero[3] = {};
+    if (k < kInlinePlanes) return plane[k];
+    if (extra) return extra->plane[k - kInlinePlanes];
+    return k < PlaneOf(kDiffuse) + 4 ? kWhite : kZero;
+  }
 };
-// The fast path loads the anchor and the first planes as one run of floats.
+// The fast path loads the anchor and the inline planes as one run of floats.
 static_assert(offsetof(Triangle, plane) == offsetof(Triangle, x0) + 2 * sizeof(float));
 
+// A vertex on the screen; its attributes stay where they are.
 struct ScreenVertex {
   float x, y, z, q;
-  float attrQ[kAttrs];  // attribute times q
-  float attr[kAttrs];
+  const float* attr;  // kAttrs of them
 };
 
 void ToScreen(const ClipVertex& v, const VertexState& vs, ScreenVertex& out);
@@ -44,8 +69,10 @@ void ToScreen(const ClipVertex& v, const VertexState& vs, ScreenVertex& out);
 enum class Cull { None, Clockwise, CounterClockwise };
 
 // False when the triangle covers no pixel centre of the clip rectangle or is culled.
+// Planes past the inline ones go to `extra`, and t.extra points there, when
+// the triangle needs them.
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
-                   const PixelState& ps, Cull cull, Triangle& t);
+                   const PixelState& ps, Cull cull, Triangle& t, ExtraPlanes& extra);
 
 // Draws the part of each listed triangle that falls inside the tile.
 void RasterizeTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count,

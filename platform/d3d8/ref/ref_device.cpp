@@ -162,28 +162,56 @@ HRESULT RefDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, 
   return D3D_OK;
 }
 
-void RefDevice::Bin() {
-  const int tilesX = (ps_.clipX1 - ps_.clipX0 + kTileSize - 1) / kTileSize;
-  const int tilesY = (ps_.clipY1 - ps_.clipY0 + kTileSize - 1) / kTileSize;
-  const std::size_t tiles = static_cast<std::size_t>(tilesX) * tilesY;
-  if (bins_.size() < tiles) bins_.resize(tiles);
-  for (std::size_t i = 0; i < tiles; ++i) bins_[i].clear();
-  // Chunks in order, so every tile sees the triangles in drawing order.
-  for (std::size_t c = 0; c < usedChunks_; ++c) {
-    for (const Triangle& t : chunks_[c]) {
-      const int tx0 = (t.minX - ps_.clipX0) / kTileSize, tx1 = (t.maxX - ps_.clipX0) / kTileSize;
-      const int ty0 = (t.minY - ps_.clipY0) / kTileSize, ty1 = (t.maxY - ps_.clipY0) / kTileSize;
-      for (int ty = ty0; ty <= ty1; ++ty) {
-        for (int tx = tx0; tx <= tx1; ++tx) {
-          bins_[static_cast<std::size_t>(ty) * tilesX + tx].push_back(&t);
-        }
+void RefDevice::BinChunk(TriangleChunk& chunk, int tilesX, std::size_t tiles) const {
+  std::vector<std::uint32_t>& start = chunk.binStart;
+  start.assign(tiles + 1, 0);
+  auto span = [&](const Triangle& t, int& tx0, int& tx1, int& ty0, int& ty1) {
+    tx0 = (t.minX - ps_.clipX0) / kTileSize, tx1 = (t.maxX - ps_.clipX0) / kTileSize;
+    ty0 = (t.minY - ps_.clipY0) / kTileSize, ty1 = (t.maxY - ps_.clipY0) / kTileSize;
+  };
+  // Counted per tile, summed into where each tile's list ends, then filled
+  // from the last triangle back so that each list ends up in drawing order.
+  std::size_t total = 0;
+  for (const Triangle& t : chunk.triangles) {
+    int tx0, tx1, ty0, ty1;
+    span(t, tx0, tx1, ty0, ty1);
+    for (int ty = ty0; ty <= ty1; ++ty) {
+      for (int tx = tx0; tx <= tx1; ++tx) ++start[static_cast<std::size_t>(ty) * tilesX + tx];
+    }
+    total += static_cast<std::size_t>(tx1 - tx0 + 1) * (ty1 - ty0 + 1);
+  }
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < tiles; ++i) start[i] = sum += start[i];
+  start[tiles] = sum;
+  chunk.binned.resize(total);
+  for (std::size_t k = chunk.triangles.size(); k-- > 0;) {
+    const Triangle& t = chunk.triangles[k];
+    int tx0, tx1, ty0, ty1;
+    span(t, tx0, tx1, ty0, ty1);
+    for (int ty = ty0; ty <= ty1; ++ty) {
+      for (int tx = tx0; tx <= tx1; ++tx) {
+        chunk.binned[--start[static_cast<std::size_t>(ty) * tilesX + tx]] = &t;
       }
     }
   }
-  busyTiles_.clear();
-  for (std::uint32_t i = 0; i < tiles; ++i) {
-    if (!bins_[i].empty()) busyTiles_.push_back(i);
+}
+
+void RefDevice::GatherTiles(std::size_t tiles) {
+  tileCount_.assign(tiles, 0);
+  for (std::size_t c = 0; c < usedChunks_; ++c) {
+    const std::vector<std::uint32_t>& start = chunks_[c].binStart;
+    if (start.empty()) continue;
+    for (std::size_t i = 0; i < tiles; ++i) tileCount_[i] += start[i + 1] - start[i];
   }
+  tileStart_.resize(tiles);
+  busyTiles_.clear();
+  std::size_t total = 0;
+  for (std::uint32_t i = 0; i < tiles; ++i) {
+    tileStart_[i] = total;
+    total += tileCount_[i];
+    if (tileCount_[i]) busyTiles_.push_back(i);
+  }
+  tileList_.resize(total);
 }
 
 bool RefDevice::VertexIndex(const DrawRequest& request, UINT k, UINT& out) const {
@@ -209,9 +237,18 @@ bool RefDevice::VertexIndex(const DrawRequest& request, UINT k, UINT& out) const
 }
 
 void RefDevice::SetupPrimitives(const DrawRequest& request, UINT first, UINT last,
-                                std::vector<Triangle>& out) const {
+                                TriangleChunk& out) const {
   ClipVertex polygon[kMaxClipVertices];
   ScreenVertex polyScreen[kMaxClipVertices];
+  ExtraPlanes extra;
+  auto setup = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    Triangle& t = out.triangles.emplace_back();
+    if (!SetupTriangle(a, b, c, ps_, cull_, t, extra)) {
+      out.triangles.pop_back();
+    } else if (t.extra) {
+      out.extras.push_back(extra);
+    }
+  };
   for (UINT p = first; p < last; ++p) {
     UINT k[3];
     int provoking = 0;
@@ -249,12 +286,7 @@ void RefDevice::SetupPrimitives(const DrawRequest& request, UINT first, UINT las
       }
     }
     if ((v[0]->outcode | v[1]->outcode | v[2]->outcode) == 0 && !vs_.flat) {
-      // Set up in place: a triangle is too big to copy for nothing.
-      out.emplace_back();
-      if (!SetupTriangle(screen_[idx[0]], screen_[idx[1]], screen_[idx[2]], ps_, cull_,
-                         out.back())) {
-        out.pop_back();
-      }
+      setup(screen_[idx[0]], screen_[idx[1]], screen_[idx[2]]);
       continue;
     }
     // A corner at infinity or not a number cannot be cut at a plane; such a
@@ -266,11 +298,13 @@ void RefDevice::SetupPrimitives(const DrawRequest& request, UINT first, UINT las
     if (!finite) continue;
     const int n = ClipTriangle(*v[0], *v[1], *v[2], vs_.guard, polygon);
     for (int i = 0; i < n; ++i) ToScreen(polygon[i], vs_, polyScreen[i]);
-    for (int i = 1; i + 1 < n; ++i) {
-      out.emplace_back();
-      if (!SetupTriangle(polyScreen[0], polyScreen[i], polyScreen[i + 1], ps_, cull_, out.back())) {
-        out.pop_back();
-      }
+    for (int i = 1; i + 1 < n; ++i) setup(polyScreen[0], polyScreen[i], polyScreen[i + 1]);
+  }
+  // The extra planes have stopped moving: point the triangles at them.
+  if (!out.extras.empty()) {
+    std::size_t next = 0;
+    for (Triangle& t : out.triangles) {
+      if (t.extra) t.extra = &out.extras[next++];
     }
   }
 }
@@ -305,8 +339,9 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     // still make a list grow past one triangle per primitive.
     if (chunks_.size() < primitiveChunks) chunks_.resize(primitiveChunks);
     for (UINT c = 0; c < primitiveChunks; ++c) {
-      chunks_[c].clear();
-      chunks_[c].reserve(kPrimitiveChunk);
+      chunks_[c].triangles.clear();
+      chunks_[c].triangles.reserve(kPrimitiveChunk);
+      chunks_[c].extras.clear();
     }
     usedChunks_ = primitiveChunks;
   } catch (const std::bad_alloc&) {
@@ -326,22 +361,31 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     }
   });
 
+  // Each chunk is binned by the worker that set it up; the tiles then take
+  // the chunks' lists in turn, so every tile sees its triangles in drawing order.
+  const int tilesX = (ps_.clipX1 - ps_.clipX0 + kTileSize - 1) / kTileSize;
+  const int tilesY = (ps_.clipY1 - ps_.clipY0 + kTileSize - 1) / kTileSize;
+  const std::size_t tiles = static_cast<std::size_t>(tilesX) * tilesY;
   WorkerPool::Shared().Run(primitiveChunks, [&](unsigned c) {
     const UINT first = c * kPrimitiveChunk;
+    TriangleChunk& chunk = chunks_[c];
     try {
       SetupPrimitives(request, first, std::min(first + kPrimitiveChunk, request.primitiveCount),
-                      chunks_[c]);
+                      chunk);
+      BinChunk(chunk, tilesX, tiles);
     } catch (const std::bad_alloc&) {
-      chunks_[c].clear();  // a list that cannot grow draws nothing rather than fail the rest
+      // A list that cannot grow draws nothing rather than fail the rest.
+      chunk.triangles.clear();
+      chunk.extras.clear();
+      chunk.binStart.clear();
     }
   });
 
   try {
-    Bin();
+    GatherTiles(tiles);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
-  const int tilesX = (ps_.clipX1 - ps_.clipX0 + kTileSize - 1) / kTileSize;
   // A depth clear still owed is written per tile when the tiles are the
   // blocks it is noted in, and before anything else otherwise.
   DepthSurface* owing = ps_.depth && DepthBuffer()->Pending().any ? DepthBuffer() : nullptr;
@@ -354,9 +398,16 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     const int x0 = ps_.clipX0 + static_cast<int>(tile % tilesX) * kTileSize;
     const int y0 = ps_.clipY0 + static_cast<int>(tile / tilesX) * kTileSize;
     if (owing) SettleDepthBlock(*owing, x0 / kTileSize, y0 / kTileSize);
-    const auto& list = bins_[tile];
-    RasterizeTile(ps_, list.data(), list.size(), x0, y0, std::min(x0 + kTileSize, ps_.clipX1),
-                  std::min(y0 + kTileSize, ps_.clipY1));
+    const Triangle** list = tileList_.data() + tileStart_[tile];
+    const Triangle** end = list;
+    for (std::size_t c = 0; c < usedChunks_; ++c) {
+      const TriangleChunk& chunk = chunks_[c];
+      if (chunk.binStart.empty()) continue;
+      const std::uint32_t from = chunk.binStart[tile], to = chunk.binStart[tile + 1];
+      end = std::copy(chunk.binned.data() + from, chunk.binned.data() + to, end);
+    }
+    RasterizeTile(ps_, list, static_cast<std::size_t>(end - list), x0, y0,
+                  std::min(x0 + kTileSize, ps_.clipX1), std::min(y0 + kTileSize, ps_.clipY1));
   });
   if (!busyTiles_.empty()) BackBuffer()->Storage().Touch();
   return D3D_OK;

@@ -25,9 +25,20 @@ class RefDevice final : public DeviceCore {
 
  private:
   bool VertexIndex(const DrawRequest& request, UINT k, UINT& out) const;
-  void SetupPrimitives(const DrawRequest& request, UINT first, UINT last,
-                       std::vector<Triangle>& out) const;
-  void Bin();
+  // Set-up triangles of a chunk of primitives, the planes those that need
+  // more than the inline ones keep, and the chunk's triangles by screen
+  // tile: those of tile i are binned[binStart[i]] up to binned[binStart[i + 1]],
+  // in drawing order (no bins at all when binStart is empty).
+  struct TriangleChunk {
+    std::vector<Triangle> triangles;
+    std::vector<ExtraPlanes> extras;
+    std::vector<std::uint32_t> binStart;
+    std::vector<const Triangle*> binned;
+  };
+
+  void SetupPrimitives(const DrawRequest& request, UINT first, UINT last, TriangleChunk& out) const;
+  void BinChunk(TriangleChunk& chunk, int tilesX, std::size_t tiles) const;
+  void GatherTiles(std::size_t tiles);
 
   // Per-draw scratch, kept between draws so that frames do not allocate.
   VertexState vs_;
@@ -35,9 +46,13 @@ class RefDevice final : public DeviceCore {
   Cull cull_ = Cull::None;
   std::vector<ClipVertex> clipped_;
   std::vector<ScreenVertex> screen_;
-  std::vector<std::vector<Triangle>> chunks_;  // set-up triangles, per chunk of primitives
+  std::vector<TriangleChunk> chunks_;  // per chunk of primitives
   std::size_t usedChunks_ = 0;
-  std::vector<std::vector<const Triangle*>> bins_;
+  // Every tile's triangles from all chunks in turn: tile i's start at
+  // tileStart_[i] in tileList_, busy tiles only.
+  std::vector<std::size_t> tileCount_;
+  std::vector<std::size_t> tileStart_;
+  std::vector<const Triangle*> tileList_;
   std::vector<std::uint32_t> busyTiles_;
   // When the previous frame was handed to the backend, and when that returned:
   // the work of a frame lies between one return and the next hand-over.

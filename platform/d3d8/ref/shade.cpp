@@ -354,7 +354,7 @@ inline bool DiffuseIsWhite(const Triangle& t) {
   constexpr std::uint32_t bits = 0xFu << kDiffuse;
   if ((t.constant & bits) != bits) return false;
   for (int c = 0; c < 4; ++c) {
-    if (t.plane[kPlaneAttr + kDiffuse + c][0] != 1.0f) return false;
+    if (t.Plane(PlaneOf(kDiffuse + c))[0] != 1.0f) return false;
   }
   return true;
 }
@@ -372,8 +372,9 @@ void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
   for (int i = 0; i < n4; ++i) fx[i] = dx0 + static_cast<float>(i);
   std::memset(mask, 1, static_cast<std::size_t>(n));
   auto eval = [&](int k, float* out) {
-    const float base = t.plane[k][0] + t.plane[k][2] * dy;
-    const float step = t.plane[k][1];
+    const float* p = t.Plane(k);
+    const float base = p[0] + p[2] * dy;
+    const float step = p[1];
     for (int i = 0; i < n4; ++i) out[i] = base + step * fx[i];
   };
 
@@ -393,11 +394,11 @@ void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
   for (int i = 0; i < n4; ++i) w[i] = 1.0f / w[i];
   auto attr = [&](int a, float* out) {
     if (t.constant & (1u << a)) {
-      const float value = t.plane[kPlaneAttr + a][0];
+      const float value = t.Plane(PlaneOf(a))[0];
       for (int i = 0; i < n4; ++i) out[i] = value;
       return;
     }
-    eval(kPlaneAttr + a, out);
+    eval(PlaneOf(a), out);
     for (int i = 0; i < n4; ++i) out[i] *= w[i];
   };
 
@@ -441,9 +442,9 @@ void ShadeSpan(const PixelState& ps, const Triangle& t, int x, int y, int n) {
         // Texels per pixel from the derivatives of u = U / Q: du/dx = (dU/dx - u dQ/dx) / Q.
         const SamplerLevel& base = st.sampler.levels[st.sampler.firstLevel];
         const float tw = static_cast<float>(base.width), th = static_cast<float>(base.height);
-        const float* pu = t.plane[kPlaneAttr + kTex + 2 * s];
-        const float* pv = t.plane[kPlaneAttr + kTex + 2 * s + 1];
-        const float* pq = t.plane[kPlaneQ];
+        const float* pu = t.Plane(PlaneOf(kTex + 2 * s));
+        const float* pv = t.Plane(PlaneOf(kTex + 2 * s + 1));
+        const float* pq = t.Plane(kPlaneQ);
         // A constant coordinate does not change across the triangle at all.
         const float su = (t.constant >> (kTex + 2 * s)) & 1 ? 0.0f : tw;
         const float sv = (t.constant >> (kTex + 2 * s + 1)) & 1 ? 0.0f : th;
