@@ -7,6 +7,7 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pipeline.h"
@@ -29,33 +30,6 @@ VX_SSE2_INLINE __m128 WrapReduce(__m128 t) {
   return _mm_sub_ps(t, _mm_cvtepi32_ps(Floor4(t)));
 }
 
-// Texel positions on a wrapped axis of any size: first texel, the next, and
-// the weight of the next.
-VX_SSE2_INLINE void AxisAny(__m128 t, int size, __m128i& i0, __m128i& i1, __m128i& w) {
-  const __m128 x = _mm_sub_ps(_mm_mul_ps(WrapReduce(t), _mm_set1_ps(static_cast<float>(size))),
-                              _mm_set1_ps(0.5f));
-  const __m128i x0 = Floor4(x);
-  w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(x0)), _mm_set1_ps(256.0f)));
-  const __m128i n = _mm_set1_epi32(size);
-  auto fold = [&](__m128i i) {
-    i = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), n));
-    return _mm_sub_epi32(i, _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(size - 1)), n));
-  };
-  i0 = fold(x0);
-  i1 = fold(_mm_add_epi32(x0, _mm_set1_epi32(1)));
-}
-
-// The same on a side that is a power of two: 24.8 fixed point wrapped by a mask.
-VX_SSE2_INLINE void AxisPow2(__m128 t, int size, __m128i& i0, __m128i& i1, __m128i& w) {
-  const __m128i x = _mm_add_epi32(
-      _mm_cvttps_epi32(_mm_mul_ps(WrapReduce(t), _mm_set1_ps(static_cast<float>(size) * 256.0f))),
-      _mm_set1_epi32((size << 8) - 128));
-  const __m128i mask = _mm_set1_epi32(size - 1);
-  i0 = _mm_and_si128(_mm_srai_epi32(x, 8), mask);
-  i1 = _mm_and_si128(_mm_add_epi32(i0, _mm_set1_epi32(1)), mask);
-  w = _mm_and_si128(x, _mm_set1_epi32(255));
-}
-
 // (a * (256 - w) + b * w + 128) >> 8 on eight 16-bit channels.
 VX_SSE2_INLINE __m128i Lerp16(__m128i a, __m128i b, __m128i w) {
   const __m128i iw = _mm_sub_epi16(_mm_set1_epi16(256), w);
@@ -64,47 +38,123 @@ VX_SSE2_INLINE __m128i Lerp16(__m128i a, __m128i b, __m128i w) {
   return _mm_srli_epi16(sum, 8);
 }
 
-// Four texels of level `l` at (u, v); `Pow2Sides` when both sides are powers of two.
+// Sides up to this long: texel offsets come from 16-bit multiplies.
+constexpr int kMaxSide = 32767;
+
+// Four texels of one level at (u, v), both axes wrapped; `Pow2Sides` when both
+// sides are powers of two. Made once for many groups of four: the level's
+// constants stay at hand. Both sides at most kMaxSide.
 template <bool Pow2Sides>
-VX_SSE2_INLINE __m128i BilinearWrap(const SamplerLevel& l, __m128 u, __m128 v) {
-  __m128i ix0, ix1, wx, iy0, iy1, wy;
-  if constexpr (Pow2Sides) {
-    AxisPow2(u, l.width, ix0, ix1, wx);
-    AxisPow2(v, l.height, iy0, iy1, wy);
-  } else {
-    AxisAny(u, l.width, ix0, ix1, wx);
-    AxisAny(v, l.height, iy0, iy1, wy);
+class WrapFilter {
+ public:
+  explicit WrapFilter(const SamplerLevel& l)
+      : texels_(l.texels),
+        pitch_(static_cast<std::size_t>(l.width)),
+        width_(_mm_set1_epi32(l.width)),
+        height_(_mm_set1_epi32(l.height)),
+        lastPairX_(_mm_set1_epi32(l.width - 2)),
+        lastPairY_(_mm_set1_epi32(l.height - 2)),
+        scaleX_(_mm_set1_ps(static_cast<float>(l.width) * (Pow2Sides ? 256.0f : 1.0f))),
+        scaleY_(_mm_set1_ps(static_cast<float>(l.height) * (Pow2Sides ? 256.0f : 1.0f))),
+        biasX_(_mm_set1_epi32((l.width << 8) - 128)),
+        biasY_(_mm_set1_epi32((l.height << 8) - 128)),
+        maskX_(_mm_set1_epi32(l.width - 1)),
+        maskY_(_mm_set1_epi32(l.height - 1)) {}
+
+  VX_SSE2_INLINE __m128i operator()(__m128 u, __m128 v) const {
+    // Coordinates already in [0, 1) reduce to themselves.
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(u, zero), _mm_cmplt_ps(u, one)),
+                                     _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmplt_ps(v, one)));
+    if (_mm_movemask_ps(inside) != 15) u = WrapReduce(u), v = WrapReduce(v);
+    __m128i ix0, wx, iy0, wy;
+    Axis(u, scaleX_, biasX_, maskX_, width_, ix0, wx);
+    Axis(v, scaleY_, biasY_, maskY_, height_, iy0, wy);
+    // Texel offsets of the first corner: row times width in one 16-bit multiply-add.
+    const __m128i offA = _mm_add_epi32(_mm_madd_epi16(iy0, width_), ix0);
+    // Away from the last column and row, the second texel follows the first
+    // and the second row the first: two texels per load.
+    const __m128i edge =
+        _mm_or_si128(_mm_cmpgt_epi32(ix0, lastPairX_), _mm_cmpgt_epi32(iy0, lastPairY_));
+    alignas(16) std::int32_t oa[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(oa), offA);
+    const std::uint32_t* const texels = texels_;
+    // Both corners of the first row for pixels 0 and 1 in top01, as [first
+    // of pixel 0, first of 1, second of 0, second of 1]; 2 and 3 in top23;
+    // the second row's in bottom01 and bottom23.
+    __m128i top01, top23, bottom01, bottom23;
+    if (!_mm_movemask_epi8(edge)) {
+      auto pair = [](const std::uint32_t* p) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      };
+      const std::uint32_t *p0 = texels + oa[0], *p1 = texels + oa[1], *p2 = texels + oa[2],
+                          *p3 = texels + oa[3];
+      top01 = _mm_unpacklo_epi32(pair(p0), pair(p1));
+      top23 = _mm_unpacklo_epi32(pair(p2), pair(p3));
+      bottom01 = _mm_unpacklo_epi32(pair(p0 + pitch_), pair(p1 + pitch_));
+      bottom23 = _mm_unpacklo_epi32(pair(p2 + pitch_), pair(p3 + pitch_));
+    } else {
+      const __m128i ix1 = Next(ix0, width_), iy1 = Next(iy0, height_);
+      const __m128i rowB = _mm_madd_epi16(iy1, width_);
+      alignas(16) std::int32_t ob[4], oc[4], od[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(ob), _mm_add_epi32(_mm_sub_epi32(offA, ix0), ix1));
+      _mm_store_si128(reinterpret_cast<__m128i*>(oc), _mm_add_epi32(rowB, ix0));
+      _mm_store_si128(reinterpret_cast<__m128i*>(od), _mm_add_epi32(rowB, ix1));
+      auto quad = [&](const std::int32_t* first, const std::int32_t* second, int a, int b) {
+        return _mm_setr_epi32(
+            static_cast<int>(texels[first[a]]), static_cast<int>(texels[first[b]]),
+            static_cast<int>(texels[second[a]]), static_cast<int>(texels[second[b]]));
+      };
+      top01 = quad(oa, ob, 0, 1);
+      top23 = quad(oa, ob, 2, 3);
+      bottom01 = quad(oc, od, 0, 1);
+      bottom23 = quad(oc, od, 2, 3);
+    }
+    const __m128i z = _mm_setzero_si128();
+    // Weights per channel: pixels 0 and 1 in the low half, 2 and 3 in the high.
+    const __m128i wx16 = _mm_unpacklo_epi16(_mm_packs_epi32(wx, wx), _mm_packs_epi32(wx, wx));
+    const __m128i wy16 = _mm_unpacklo_epi16(_mm_packs_epi32(wy, wy), _mm_packs_epi32(wy, wy));
+    const __m128i wxLo = _mm_unpacklo_epi32(wx16, wx16), wxHi = _mm_unpackhi_epi32(wx16, wx16);
+    const __m128i wyLo = _mm_unpacklo_epi32(wy16, wy16), wyHi = _mm_unpackhi_epi32(wy16, wy16);
+    const __m128i lo =
+        Lerp16(Lerp16(_mm_unpacklo_epi8(top01, z), _mm_unpackhi_epi8(top01, z), wxLo),
+               Lerp16(_mm_unpacklo_epi8(bottom01, z), _mm_unpackhi_epi8(bottom01, z), wxLo), wyLo);
+    const __m128i hi =
+        Lerp16(Lerp16(_mm_unpacklo_epi8(top23, z), _mm_unpackhi_epi8(top23, z), wxHi),
+               Lerp16(_mm_unpacklo_epi8(bottom23, z), _mm_unpackhi_epi8(bottom23, z), wxHi), wyHi);
+    return _mm_packus_epi16(lo, hi);
   }
-  alignas(16) std::int32_t xa[4], xb[4], ya[4], yb[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(xa), ix0);
-  _mm_store_si128(reinterpret_cast<__m128i*>(xb), ix1);
-  _mm_store_si128(reinterpret_cast<__m128i*>(ya), iy0);
-  _mm_store_si128(reinterpret_cast<__m128i*>(yb), iy1);
-  const std::uint32_t* ra[4];
-  const std::uint32_t* rb[4];
-  for (int k = 0; k < 4; ++k) {
-    ra[k] = l.texels + ya[k] * l.width;
-    rb[k] = l.texels + yb[k] * l.width;
+
+ private:
+  // The first texel on one axis of a reduced coordinate t, and the weight of the next.
+  static VX_SSE2_INLINE void Axis(__m128 t, __m128 scale, __m128i bias, __m128i mask, __m128i size,
+                                  __m128i& i0, __m128i& w) {
+    if constexpr (Pow2Sides) {
+      // 24.8 fixed point, one period ahead to stay positive, wrapped by a mask.
+      const __m128i x = _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(t, scale)), bias);
+      i0 = _mm_and_si128(_mm_srai_epi32(x, 8), mask);
+      w = _mm_and_si128(x, _mm_set1_epi32(255));
+    } else {
+      // t lies in [0, 1] (1 where a tiny negative one rounded up), so the
+      // texel before it is at least -1 and at most size - 1: one fold is enough.
+      const __m128 x = _mm_sub_ps(_mm_mul_ps(t, scale), _mm_set1_ps(0.5f));
+      const __m128i x0 = Floor4(x);
+      w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(x0)), _mm_set1_ps(256.0f)));
+      i0 = _mm_add_epi32(x0, _mm_and_si128(_mm_srai_epi32(x0, 31), size));
+    }
   }
-  auto corner = [](const std::uint32_t* const* rows, const std::int32_t* x) {
-    return _mm_setr_epi32(static_cast<int>(rows[0][x[0]]), static_cast<int>(rows[1][x[1]]),
-                          static_cast<int>(rows[2][x[2]]), static_cast<int>(rows[3][x[3]]));
-  };
-  const __m128i zero = _mm_setzero_si128();
-  // Weights per channel: pixels 0 and 1 in the low half, 2 and 3 in the high.
-  const __m128i wx16 = _mm_unpacklo_epi16(_mm_packs_epi32(wx, wx), _mm_packs_epi32(wx, wx));
-  const __m128i wy16 = _mm_unpacklo_epi16(_mm_packs_epi32(wy, wy), _mm_packs_epi32(wy, wy));
-  const __m128i wxLo = _mm_unpacklo_epi32(wx16, wx16), wxHi = _mm_unpackhi_epi32(wx16, wx16);
-  const __m128i wyLo = _mm_unpacklo_epi32(wy16, wy16), wyHi = _mm_unpackhi_epi32(wy16, wy16);
-  const __m128i c0 = corner(ra, xa), c1 = corner(ra, xb), c2 = corner(rb, xa), c3 = corner(rb, xb);
-  const __m128i lo =
-      Lerp16(Lerp16(_mm_unpacklo_epi8(c0, zero), _mm_unpacklo_epi8(c1, zero), wxLo),
-             Lerp16(_mm_unpacklo_epi8(c2, zero), _mm_unpacklo_epi8(c3, zero), wxLo), wyLo);
-  const __m128i hi =
-      Lerp16(Lerp16(_mm_unpackhi_epi8(c0, zero), _mm_unpackhi_epi8(c1, zero), wxHi),
-             Lerp16(_mm_unpackhi_epi8(c2, zero), _mm_unpackhi_epi8(c3, zero), wxHi), wyHi);
-  return _mm_packus_epi16(lo, hi);
-}
+  // The texel after i0 on an axis of `size`, wrapped.
+  static VX_SSE2_INLINE __m128i Next(__m128i i0, __m128i size) {
+    const __m128i i1 = _mm_add_epi32(i0, _mm_set1_epi32(1));
+    return _mm_andnot_si128(_mm_cmpeq_epi32(i1, size), i1);
+  }
+
+  const std::uint32_t* texels_;
+  std::size_t pitch_;
+  __m128i width_, height_, lastPairX_, lastPairY_;
+  __m128 scaleX_, scaleY_;
+  __m128i biasX_, biasY_, maskX_, maskY_;
+};
 
 #undef VX_SSE2_INLINE
 

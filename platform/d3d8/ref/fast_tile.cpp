@@ -27,19 +27,35 @@ namespace {
 
 enum SamplerKind { kGeneric, kWrapPow2, kWrapAny };
 
+// Four texels at (u, v): through the span sampler, or a filter of the fast path's own.
 template <int S>
-VX_INLINE __m128i Sample(const SamplerState& s, __m128 u, __m128 v) {
-  if constexpr (S == kGeneric) {
+class Sampler {
+ public:
+  explicit Sampler(const SamplerState& s) : s_(s) {}
+  VX_INLINE __m128i operator()(__m128 u, __m128 v) const {
     alignas(16) float us[4], vs[4];
     alignas(16) std::uint32_t out[4];
     _mm_store_ps(us, u);
     _mm_store_ps(vs, v);
-    SampleSpan(s, us, vs, nullptr, 4, out);
+    SampleSpan(s_, us, vs, nullptr, 4, out);
     return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
-  } else {
-    return sse2::BilinearWrap<S == kWrapPow2>(s.levels[s.firstLevel], u, v);
   }
-}
+
+ private:
+  const SamplerState& s_;
+};
+
+template <>
+class Sampler<kWrapPow2> : public sse2::WrapFilter<true> {
+ public:
+  explicit Sampler(const SamplerState& s) : WrapFilter(s.levels[s.firstLevel]) {}
+};
+
+template <>
+class Sampler<kWrapAny> : public sse2::WrapFilter<false> {
+ public:
+  explicit Sampler(const SamplerState& s) : WrapFilter(s.levels[s.firstLevel]) {}
+};
 
 // Depths in stored units, as the span shader rounds them (scale below 2^31).
 VX_INLINE __m128i ToDepth(__m128 z, __m128d scale) {
@@ -240,68 +256,120 @@ void Forget(Winners& win) {
   win.maxX = win.maxY = std::numeric_limits<int>::min();
 }
 
+// Where the planes of one triangle put a group of four on a row: the values
+// at the row's start and their steps along it.
+struct RowPlanes {
+  __m128 x0, q, qx, u, ux, v, vx;
+  __m128 constU, constV;  // all ones where the coordinate is the value itself
+};
+
+VX_INLINE void LoadRow(const Triangle& t, float y, RowPlanes& r) {
+  const __m128 dy = _mm_set1_ps(y - t.y0);
+  const float* pq = t.plane[kPlaneQ];
+  const float* pu = t.plane[kPlaneU0];
+  const float* pv = t.plane[kPlaneV0];
+  r.x0 = _mm_set1_ps(t.x0);
+  r.q = _mm_add_ps(_mm_set1_ps(pq[0]), _mm_mul_ps(_mm_set1_ps(pq[2]), dy));
+  r.qx = _mm_set1_ps(pq[1]);
+  r.ux = _mm_set1_ps(pu[1]);
+  r.vx = _mm_set1_ps(pv[1]);
+  const bool constU = (t.constant >> kTex) & 1, constV = (t.constant >> (kTex + 1)) & 1;
+  r.constU = _mm_castsi128_ps(_mm_set1_epi32(-static_cast<int>(constU)));
+  r.constV = _mm_castsi128_ps(_mm_set1_epi32(-static_cast<int>(constV)));
+  // A coordinate that is the same at all three corners is that value, unscaled.
+  r.u = constU ? _mm_set1_ps(pu[0])
+               : _mm_add_ps(_mm_set1_ps(pu[0]), _mm_mul_ps(_mm_set1_ps(pu[2]), dy));
+  r.v = constV ? _mm_set1_ps(pv[0])
+               : _mm_add_ps(_mm_set1_ps(pv[0]), _mm_mul_ps(_mm_set1_ps(pv[2]), dy));
+}
+
 // Texels of the pixels won, each from its triangle, then the winners forgotten.
-// The four pixels of a group may show different triangles: each lane loads
-// its own triangle's planes.
+// Most groups of four show one triangle, whose planes for the row are kept
+// while the groups after it show it too; a group that mixes triangles loads
+// each lane's own.
 template <int S>
 void Resolve(const PixelState& ps, const Triangle* const* triangles, Winners& win) {
   if (win.minX > win.maxX) return;
-  const SamplerState& sampler = ps.stages[0].sampler;
+  const Sampler<S> sample(ps.stages[0].sampler);
   const __m128i none = _mm_set1_epi32(static_cast<int>(kNoTriangle));
   const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128 fLanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
   const int first = win.x0 + ((win.minX - win.x0) & ~3);
   for (int y = win.minY; y <= win.maxY; ++y) {
     const std::uint32_t* idRow = win.id + (y - win.y0) * kIdStride;
     std::uint8_t* colorRow = ps.color + static_cast<std::size_t>(y) * ps.colorPitch;
     const __m128 fy = _mm_set1_ps(static_cast<float>(y));
+    std::uint32_t current = kNoTriangle;  // the triangle `row` holds
+    RowPlanes row{};                      // set before use; cleared for the compiler's sake
     for (int cx = first; cx <= win.maxX; cx += 4) {
       const std::uint32_t* ids = idRow + (cx - win.x0);
       const __m128i idv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids));
-      const unsigned live =
-          ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(idv, none)))) &
-          15u;
+      const __m128i empty = _mm_cmpeq_epi32(idv, none);
+      const unsigned live = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(empty))) & 15u;
       if (!live) continue;
       // Lanes without a triangle borrow one, and are not stored.
       const std::uint32_t any = ids[__builtin_ctz(live)];
-      const Triangle* tr[4];
-      for (int k = 0; k < 4; ++k) tr[k] = triangles[ids[k] == kNoTriangle ? any : ids[k]];
-      // Straight from the triangles: x0 and y0 sit just before the planes,
-      // and stage 0's u and v planes follow one another.
-      auto load = [&](int k, const float* (*at)(const Triangle&)) {
-        return _mm_loadu_ps(at(*tr[k]));
-      };
-      const auto anchor = [](const Triangle& t) { return &t.x0; };  // x0, y0, z, dz/dx
-      const auto qPlane = [](const Triangle& t) { return &t.plane[kPlaneZ][2]; };  // dz/dy, Q
-      const auto uPlane = [](const Triangle& t) { return &t.plane[kPlaneU0][0]; };
-      const auto vRest = [](const Triangle& t) { return &t.plane[kPlaneV0][1]; };
-      __m128 r0 = load(0, anchor), r1 = load(1, anchor), r2 = load(2, anchor), r3 = load(3, anchor);
-      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-      const __m128 ax = r0, ay = r1;
-      __m128 zy = load(0, qPlane), q0 = load(1, qPlane), q1 = load(2, qPlane), q2 = load(3, qPlane);
-      _MM_TRANSPOSE4_PS(zy, q0, q1, q2);
-      __m128 q3 = load(0, uPlane), s0 = load(1, uPlane), s1 = load(2, uPlane), s2 = load(3, uPlane);
-      _MM_TRANSPOSE4_PS(q3, s0, s1, s2);
-      __m128 s3 = load(0, vRest), v2 = load(1, vRest), t2 = load(2, vRest), t3 = load(3, vRest);
-      _MM_TRANSPOSE4_PS(s3, v2, t2, t3);
-      // q0..q2: the Q plane; q3, s0, s1: u; s2, s3, v2: v.
-      const __m128i constant =
-          _mm_setr_epi32(static_cast<int>(tr[0]->constant), static_cast<int>(tr[1]->constant),
-                         static_cast<int>(tr[2]->constant), static_cast<int>(tr[3]->constant));
-      const __m128i bitU = _mm_set1_epi32(1 << kTex), bitV = _mm_set1_epi32(1 << (kTex + 1));
-      const __m128 constU = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(constant, bitU), bitU));
-      const __m128 constV = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(constant, bitV), bitV));
-      const __m128 dy = _mm_sub_ps(fy, ay);
-      const __m128 fx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(cx), lanes)), ax);
-      const __m128 w = _mm_div_ps(
-          _mm_set1_ps(1.0f), _mm_add_ps(_mm_add_ps(q0, _mm_mul_ps(q2, dy)), _mm_mul_ps(q1, fx)));
-      const __m128 uAt =
-          _mm_mul_ps(_mm_add_ps(_mm_add_ps(q3, _mm_mul_ps(s1, dy)), _mm_mul_ps(s0, fx)), w);
-      const __m128 vAt =
-          _mm_mul_ps(_mm_add_ps(_mm_add_ps(s2, _mm_mul_ps(v2, dy)), _mm_mul_ps(s3, fx)), w);
-      // A coordinate that is the same at all three corners is that value, unscaled.
-      const __m128 u = _mm_or_ps(_mm_and_ps(constU, q3), _mm_andnot_ps(constU, uAt));
-      const __m128 v = _mm_or_ps(_mm_and_ps(constV, s2), _mm_andnot_ps(constV, vAt));
-      const __m128i texels = Sample<S>(sampler, u, v);
+      const __m128i same =
+          _mm_or_si128(_mm_cmpeq_epi32(idv, _mm_set1_epi32(static_cast<int>(any))), empty);
+      // Pixel centres less the anchor, exact (cx + k is far below 2^24).
+      __m128 u, v;
+      if (_mm_movemask_ps(_mm_castsi128_ps(same)) == 15) {
+        if (any != current) {
+          LoadRow(*triangles[any], static_cast<float>(y), row);
+          current = any;
+        }
+        const __m128 fx =
+            _mm_sub_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(cx)), fLanes), row.x0);
+        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(row.q, _mm_mul_ps(row.qx, fx)));
+        const __m128 uAt = _mm_mul_ps(_mm_add_ps(row.u, _mm_mul_ps(row.ux, fx)), w);
+        const __m128 vAt = _mm_mul_ps(_mm_add_ps(row.v, _mm_mul_ps(row.vx, fx)), w);
+        u = _mm_or_ps(_mm_and_ps(row.constU, row.u), _mm_andnot_ps(row.constU, uAt));
+        v = _mm_or_ps(_mm_and_ps(row.constV, row.v), _mm_andnot_ps(row.constV, vAt));
+      } else {
+        const Triangle* tr[4];
+        for (int k = 0; k < 4; ++k) tr[k] = triangles[ids[k] == kNoTriangle ? any : ids[k]];
+        // Straight from the triangles: x0 and y0 sit just before the planes,
+        // and stage 0's u and v planes follow one another.
+        auto load = [&](int k, const float* (*at)(const Triangle&)) {
+          return _mm_loadu_ps(at(*tr[k]));
+        };
+        const auto anchor = [](const Triangle& t) { return &t.x0; };  // x0, y0, z, dz/dx
+        const auto qPlane = [](const Triangle& t) { return &t.plane[kPlaneZ][2]; };  // dz/dy, Q
+        const auto uPlane = [](const Triangle& t) { return &t.plane[kPlaneU0][0]; };
+        const auto vRest = [](const Triangle& t) { return &t.plane[kPlaneV0][1]; };
+        __m128 r0 = load(0, anchor), r1 = load(1, anchor), r2 = load(2, anchor),
+               r3 = load(3, anchor);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m128 ax = r0, ay = r1;
+        __m128 zy = load(0, qPlane), q0 = load(1, qPlane), q1 = load(2, qPlane),
+               q2 = load(3, qPlane);
+        _MM_TRANSPOSE4_PS(zy, q0, q1, q2);
+        __m128 q3 = load(0, uPlane), s0 = load(1, uPlane), s1 = load(2, uPlane),
+               s2 = load(3, uPlane);
+        _MM_TRANSPOSE4_PS(q3, s0, s1, s2);
+        __m128 s3 = load(0, vRest), v2 = load(1, vRest), t2 = load(2, vRest), t3 = load(3, vRest);
+        _MM_TRANSPOSE4_PS(s3, v2, t2, t3);
+        // q0..q2: the Q plane; q3, s0, s1: u; s2, s3, v2: v.
+        const __m128i constant =
+            _mm_setr_epi32(static_cast<int>(tr[0]->constant), static_cast<int>(tr[1]->constant),
+                           static_cast<int>(tr[2]->constant), static_cast<int>(tr[3]->constant));
+        const __m128i bitU = _mm_set1_epi32(1 << kTex), bitV = _mm_set1_epi32(1 << (kTex + 1));
+        const __m128 constU =
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(constant, bitU), bitU));
+        const __m128 constV =
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(constant, bitV), bitV));
+        const __m128 dy = _mm_sub_ps(fy, ay);
+        const __m128 fx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(cx), lanes)), ax);
+        const __m128 w = _mm_div_ps(
+            _mm_set1_ps(1.0f), _mm_add_ps(_mm_add_ps(q0, _mm_mul_ps(q2, dy)), _mm_mul_ps(q1, fx)));
+        const __m128 uAt =
+            _mm_mul_ps(_mm_add_ps(_mm_add_ps(q3, _mm_mul_ps(s1, dy)), _mm_mul_ps(s0, fx)), w);
+        const __m128 vAt =
+            _mm_mul_ps(_mm_add_ps(_mm_add_ps(s2, _mm_mul_ps(v2, dy)), _mm_mul_ps(s3, fx)), w);
+        u = _mm_or_ps(_mm_and_ps(constU, q3), _mm_andnot_ps(constU, uAt));
+        v = _mm_or_ps(_mm_and_ps(constV, s2), _mm_andnot_ps(constV, vAt));
+      }
+      const __m128i texels = sample(u, v);
       if (live == 15u) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(colorRow + 4 * std::size_t(cx)), texels);
       } else {
@@ -357,7 +425,8 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
   const SamplerLevel& l = s.levels[s.firstLevel];
   ResolveFn resolve = Resolve<kGeneric>;
   if ((s.magFilter == D3DTEXF_LINEAR || s.magFilter == D3DTEXF_ANISOTROPIC) &&
-      s.addressU == D3DTADDRESS_WRAP && s.addressV == D3DTADDRESS_WRAP) {
+      s.addressU == D3DTADDRESS_WRAP && s.addressV == D3DTADDRESS_WRAP &&
+      l.width <= sse2::kMaxSide && l.height <= sse2::kMaxSide) {
     resolve = Pow2(l.width) && Pow2(l.height) ? Resolve<kWrapPow2> : Resolve<kWrapAny>;
   }
   const CoverFn cover = ps.depthFunc == D3DCMP_LESSEQUAL ? Cover<true> : Cover<false>;

@@ -110,8 +110,8 @@ inline std::uint32_t Filtered(const SamplerLevel& l, DWORD filter, float u, floa
 // Bilinear filtering with wrapping on both axes of a texture whose sides are
 // powers of two, the common case: coordinates in 24.8 fixed point, wrapped by
 // masks.
-[[maybe_unused]] void BilinearWrapPow2(const SamplerLevel& l, const float* u, const float* v, int n,
-                                       std::uint32_t* out) {
+void BilinearWrapPow2(const SamplerLevel& l, const float* u, const float* v, int n,
+                      std::uint32_t* out) {
   const float sw = static_cast<float>(l.width) * 256.0f, sh = static_cast<float>(l.height) * 256.0f;
   const int mw = l.width - 1, mh = l.height - 1;
   for (int i = 0; i < n; ++i) {
@@ -137,13 +137,14 @@ void BilinearWrap4(const SamplerLevel& l, const float* u, const float* v, int n,
   float tailU[4] = {}, tailV[4] = {};
   std::uint32_t tailOut[4];
   const int whole = n & ~3;
+  const sse2::WrapFilter<Pow2Sides> filter(l);
   for (int i = 0; i < n; i += 4) {
     const bool tail = i == whole;
     if (tail) {
       for (int k = 0; k < n - i; ++k) tailU[k] = u[i + k], tailV[k] = v[i + k];
     }
-    const __m128i texels = sse2::BilinearWrap<Pow2Sides>(l, _mm_loadu_ps(tail ? tailU : u + i),
-                                                         _mm_loadu_ps(tail ? tailV : v + i));
+    const __m128i texels =
+        filter(_mm_loadu_ps(tail ? tailU : u + i), _mm_loadu_ps(tail ? tailV : v + i));
     if (tail) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(tailOut), texels);
       for (int k = 0; k < n - i; ++k) out[i + k] = tailOut[k];
@@ -164,11 +165,12 @@ void SampleFixed(const SamplerState& s, const float* u, const float* v, int n, s
   if (s.magFilter == D3DTEXF_LINEAR || s.magFilter == D3DTEXF_ANISOTROPIC) {
     if constexpr (AU == Address::Wrap && AV == Address::Wrap) {
 #ifdef __SSE2__
-      if (Pow2(l.width) && Pow2(l.height)) return BilinearWrap4<true>(l, u, v, n, out);
-      return BilinearWrap4<false>(l, u, v, n, out);
-#else
-      if (Pow2(l.width) && Pow2(l.height)) return BilinearWrapPow2(l, u, v, n, out);
+      if (l.width <= sse2::kMaxSide && l.height <= sse2::kMaxSide) {
+        if (Pow2(l.width) && Pow2(l.height)) return BilinearWrap4<true>(l, u, v, n, out);
+        return BilinearWrap4<false>(l, u, v, n, out);
+      }
 #endif
+      if (Pow2(l.width) && Pow2(l.height)) return BilinearWrapPow2(l, u, v, n, out);
     }
     for (int i = 0; i < n; ++i) out[i] = Bilinear<AU, AV>(l, u[i], v[i]);
   } else {
