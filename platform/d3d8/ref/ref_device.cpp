@@ -57,6 +57,21 @@ void SettleDepthBlock(DepthSurface& depth, std::size_t bx, std::size_t by) {
   owed = 0;
 }
 
+// Writes the clears the colour target still owes in the blocks that meet
+// [x0, x1) x [y0, y1), the workers sharing the rows of blocks.
+void SettleColor(SurfaceStorage& target, UINT x0, UINT y0, UINT x1, UINT y1) {
+  static_assert(SurfaceStorage::kBlock == kTileSize, "colour blocks are the draw's tiles");
+  x1 = std::min(x1, target.Width());
+  y1 = std::min(y1, target.Height());
+  if (!target.Owes() || x0 >= x1 || y0 >= y1) return;
+  const UINT bx0 = x0 / kTileSize, bx1 = (x1 - 1) / kTileSize;
+  const UINT by0 = y0 / kTileSize, by1 = (y1 - 1) / kTileSize;
+  WorkerPool::Shared().Run(by1 - by0 + 1, [&](unsigned row) {
+    for (UINT bx = bx0; bx <= bx1; ++bx) target.SettleBlock(bx, by0 + row);
+  });
+  if (x0 == 0 && y0 == 0 && x1 == target.Width() && y1 == target.Height()) target.Settle();
+}
+
 void SettleDepth(DepthSurface& depth) {
   DepthSurface::PendingClear& pending = depth.Pending();
   if (!pending.any) return;
@@ -99,7 +114,25 @@ HRESULT RefDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, 
   DepthSurface* depth = DepthBuffer();
   const std::uint32_t depthValue =
       depth ? static_cast<std::uint32_t>(static_cast<double>(z) * depth->MaxValue() + 0.5) : 0;
-  const bool clearColor = flags & D3DCLEAR_TARGET;
+  bool clearColor = flags & D3DCLEAR_TARGET;
+  if (clearColor) {
+    // Like the depth clear below, a clear of the whole target is only noted;
+    // blocks that already hold the colour are not written at all.
+    const bool whole = areas.size() == 1 && areas[0].x0 == 0 && areas[0].y0 == 0 &&
+                       static_cast<UINT>(areas[0].x1) == target.Width() &&
+                       static_cast<UINT>(areas[0].y1) == target.Height();
+    if (whole && target.ClearLater(pixel)) {
+      clearColor = false;
+      target.Touch();
+    } else {
+      for (const Rect& r : areas) {
+        SettleColor(target, static_cast<UINT>(r.x0), static_cast<UINT>(r.y0),
+                    static_cast<UINT>(r.x1), static_cast<UINT>(r.y1));
+        target.BeginWrite(static_cast<UINT>(r.x0), static_cast<UINT>(r.y0), static_cast<UINT>(r.x1),
+                          static_cast<UINT>(r.y1));
+      }
+    }
+  }
   bool clearDepth = (flags & D3DCLEAR_ZBUFFER) && depth;
   if (clearDepth) {
     // Clearing all of the depth buffer only notes the value: each block is
@@ -130,6 +163,7 @@ HRESULT RefDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, 
     }
   }
 
+  if (!clearColor && !clearDepth) return D3D_OK;
   std::uint32_t colorValue;
   std::memcpy(&colorValue, pixel, 4);
   for (const Rect& r : areas) {
@@ -393,11 +427,30 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     SettleDepth(*owing);
     owing = nullptr;
   }
+  // So is a colour clear: in the tile's own block on its worker when the
+  // tiles are the blocks, before the tiles otherwise.
+  SurfaceStorage& color = BackBuffer()->Storage();
+  const bool onGrid = ps_.clipX0 % kTileSize == 0 && ps_.clipY0 % kTileSize == 0;
+  if (!onGrid) {
+    SettleColor(color, 0, 0, color.Width(), color.Height());
+    for (const std::uint32_t tile : busyTiles_) {
+      const int x0 = ps_.clipX0 + static_cast<int>(tile % tilesX) * kTileSize;
+      const int y0 = ps_.clipY0 + static_cast<int>(tile / tilesX) * kTileSize;
+      color.BeginWrite(static_cast<UINT>(x0), static_cast<UINT>(y0),
+                       static_cast<UINT>(std::min(x0 + kTileSize, ps_.clipX1)),
+                       static_cast<UINT>(std::min(y0 + kTileSize, ps_.clipY1)));
+    }
+  }
   WorkerPool::Shared().Run(static_cast<unsigned>(busyTiles_.size()), [&](unsigned i) {
     const std::uint32_t tile = busyTiles_[i];
     const int x0 = ps_.clipX0 + static_cast<int>(tile % tilesX) * kTileSize;
     const int y0 = ps_.clipY0 + static_cast<int>(tile / tilesX) * kTileSize;
+    const int x1 = std::min(x0 + kTileSize, ps_.clipX1), y1 = std::min(y0 + kTileSize, ps_.clipY1);
     if (owing) SettleDepthBlock(*owing, x0 / kTileSize, y0 / kTileSize);
+    if (onGrid) {
+      color.BeginWrite(static_cast<UINT>(x0), static_cast<UINT>(y0), static_cast<UINT>(x1),
+                       static_cast<UINT>(y1));
+    }
     const Triangle** list = tileList_.data() + tileStart_[tile];
     const Triangle** end = list;
     for (std::size_t c = 0; c < usedChunks_; ++c) {
@@ -406,14 +459,16 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
       const std::uint32_t from = chunk.binStart[tile], to = chunk.binStart[tile + 1];
       end = std::copy(chunk.binned.data() + from, chunk.binned.data() + to, end);
     }
-    RasterizeTile(ps_, list, static_cast<std::size_t>(end - list), x0, y0,
-                  std::min(x0 + kTileSize, ps_.clipX1), std::min(y0 + kTileSize, ps_.clipY1));
+    RasterizeTile(ps_, list, static_cast<std::size_t>(end - list), x0, y0, x1, y1);
   });
-  if (!busyTiles_.empty()) BackBuffer()->Storage().Touch();
+  if (!busyTiles_.empty()) color.Touch();
   return D3D_OK;
 }
 
 void RefDevice::ShowFrame(backend::NativeWindow window, bool waitForRefresh) {
+  // Clears still owed are the frame's work, before it is handed over.
+  SurfaceStorage& frame = BackBuffer()->Storage();
+  SettleColor(frame, 0, 0, frame.Width(), frame.Height());
   const auto now = std::chrono::steady_clock::now();
   if (!waitForRefresh) {
     WorkerPool::Shared().FrameUnpaced();
@@ -422,7 +477,7 @@ void RefDevice::ShowFrame(backend::NativeWindow window, bool waitForRefresh) {
                                     std::chrono::duration<double>(now - *lastShown_).count());
   }
   lastShown_ = now;
-  PresentFromMemory(window, BackBuffer()->Storage(), waitForRefresh);
+  PresentFromMemory(window, frame, waitForRefresh);
   lastReturned_ = std::chrono::steady_clock::now();
 }
 

@@ -318,6 +318,7 @@ HRESULT DeviceCore::SetCursorProperties(UINT hotX, UINT hotY, IDirect3DSurface8*
       hotX >= storage->Width() || hotY >= storage->Height()) {
     return D3DERR_INVALIDCALL;
   }
+  storage->PrepareRead();  // a back buffer may owe a clear, or keep its pixels elsewhere
   const UINT w = storage->Width(), h = storage->Height();
   try {
     cursorPixels_.resize(static_cast<std::size_t>(w) * h);

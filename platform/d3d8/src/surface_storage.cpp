@@ -1,6 +1,10 @@
 // Surface memory and locking.
 #include "surface_storage.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 #include "formats.h"
 
 namespace vx::d3d8 {
@@ -22,7 +26,95 @@ HRESULT SurfaceStorage::Init(UINT width, UINT height, D3DFORMAT format, D3DPOOL 
   pool_ = pool;
   usage_ = usage;
   type_ = type;
+  if ((usage & D3DUSAGE_RENDERTARGET) && (bpp == 2 || bpp == 4)) {
+    blocksX_ = (width + kBlock - 1) / kBlock;
+    blocksY_ = (height + kBlock - 1) / kBlock;
+    // The memory starts zeroed: every block holds the pixel of zero bytes.
+    try {
+      blocks_.assign(std::size_t{blocksX_} * blocksY_, kHolds | kChanged);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    clearValue_ = 0;
+  }
   return D3D_OK;
+}
+
+bool SurfaceStorage::ClearLater(const std::uint8_t* pixel) {
+  if (blocks_.empty() || locked_) return false;
+  std::uint32_t value = 0;
+  std::memcpy(&value, pixel, BytesPerPixel(format_));
+  const bool same = value == clearValue_;
+  bool owes = false;
+  for (std::uint8_t& b : blocks_) {
+    if (!(same && (b & kHolds))) b = static_cast<std::uint8_t>((b & kChanged) | kOwed);
+    owes = owes || (b & kOwed);
+  }
+  clearValue_ = value;
+  owes_ = owes;
+  return true;
+}
+
+void SurfaceStorage::SettleBlock(UINT bx, UINT by) {
+  if (bx >= blocksX_ || by >= blocksY_) return;
+  std::uint8_t& b = blocks_[std::size_t{by} * blocksX_ + bx];
+  if (!(b & kOwed)) return;
+  const UINT x0 = bx * kBlock, x1 = std::min(width_, x0 + kBlock);
+  const UINT y0 = by * kBlock, y1 = std::min(height_, y0 + kBlock);
+  const bool wide = BytesPerPixel(format_) == 4;  // else 2, as only such targets keep blocks
+  for (UINT y = y0; y < y1; ++y) {
+    if (wide) {
+      std::uint32_t* row = reinterpret_cast<std::uint32_t*>(Row(y)) + x0;
+      std::fill_n(row, x1 - x0, clearValue_);
+    } else {
+      std::uint16_t* row = reinterpret_cast<std::uint16_t*>(Row(y)) + x0;
+      std::fill_n(row, x1 - x0, static_cast<std::uint16_t>(clearValue_));
+    }
+  }
+  b = kHolds | kChanged;
+}
+
+void SurfaceStorage::Settle() {
+  if (!owes_) return;
+  for (UINT by = 0; by < blocksY_; ++by) {
+    for (UINT bx = 0; bx < blocksX_; ++bx) SettleBlock(bx, by);
+  }
+  owes_ = false;
+}
+
+void SurfaceStorage::BeginWrite(UINT x0, UINT y0, UINT x1, UINT y1) {
+  x1 = std::min(x1, width_);
+  y1 = std::min(y1, height_);
+  if (blocks_.empty() || x0 >= x1 || y0 >= y1) return;
+  for (UINT by = y0 / kBlock; by <= (y1 - 1) / kBlock; ++by) {
+    for (UINT bx = x0 / kBlock; bx <= (x1 - 1) / kBlock; ++bx) {
+      SettleBlock(bx, by);
+      blocks_[std::size_t{by} * blocksX_ + bx] = kChanged;
+    }
+  }
+}
+
+void SurfaceStorage::TakeChanges(UINT& x0, UINT& y0, UINT& x1, UINT& y1) {
+  if (blocks_.empty()) {
+    x0 = 0, y0 = 0, x1 = width_, y1 = height_;
+    return;
+  }
+  UINT bx0 = blocksX_, by0 = blocksY_, bx1 = 0, by1 = 0;
+  for (UINT by = 0; by < blocksY_; ++by) {
+    for (UINT bx = 0; bx < blocksX_; ++bx) {
+      std::uint8_t& b = blocks_[std::size_t{by} * blocksX_ + bx];
+      if (!(b & (kChanged | kOwed))) continue;
+      b &= static_cast<std::uint8_t>(~kChanged);
+      bx0 = std::min(bx0, bx), by0 = std::min(by0, by);
+      bx1 = std::max(bx1, bx + 1), by1 = std::max(by1, by + 1);
+    }
+  }
+  if (bx0 >= bx1) {
+    x0 = y0 = x1 = y1 = 0;
+    return;
+  }
+  x0 = bx0 * kBlock, y0 = by0 * kBlock;
+  x1 = std::min(width_, bx1 * kBlock), y1 = std::min(height_, by1 * kBlock);
 }
 
 HRESULT SurfaceStorage::Describe(D3DSURFACE_DESC* desc) const {
@@ -49,9 +141,17 @@ HRESULT SurfaceStorage::Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
     offset = static_cast<std::size_t>(rect->top) * pitch_ +
              static_cast<std::size_t>(rect->left) * BytesPerPixel(format_);
   }
-  if (fetch_) fetch_(*this);
+  PrepareRead();
   locked_ = true;
   lockedForWrite_ = !(flags & D3DLOCK_READONLY);
+  if (lockedForWrite_) {
+    if (rect) {
+      BeginWrite(static_cast<UINT>(rect->left), static_cast<UINT>(rect->top),
+                 static_cast<UINT>(rect->right), static_cast<UINT>(rect->bottom));
+    } else {
+      BeginWrite(0, 0, width_, height_);
+    }
+  }
   locked->Pitch = static_cast<INT>(pitch_);
   locked->pBits = bits_.data() + offset;
   return D3D_OK;
@@ -59,6 +159,8 @@ HRESULT SurfaceStorage::Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
 
 bool SurfaceStorage::Adopt(PixelMemory& memory) {
   if (locked_ || !lockable_ || !bits_.Adopt(memory, std::size_t{pitch_} * height_)) return false;
+  std::fill(blocks_.begin(), blocks_.end(), kChanged);
+  owes_ = false;
   ++version_;
   return true;
 }

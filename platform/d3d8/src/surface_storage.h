@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace vx::d3d8 {
 
@@ -40,6 +41,40 @@ class SurfaceStorage {
   // before every lock to bring them here. Writes through the lock show in
   // Version().
   void SetFetch(std::function<void(SurfaceStorage&)> fetch) { fetch_ = std::move(fetch); }
+  // Makes Bits() hold the pixels for a reader that does not lock: the fetch
+  // runs and clears still owed are written.
+  void PrepareRead() {
+    if (fetch_) fetch_(*this);
+    Settle();
+  }
+
+  // Render targets keep, per block of kBlock x kBlock pixels (rows and
+  // columns from 0), a clear still owed and what changed since the frame was
+  // last shown, so that a frame costs what is drawn rather than its size.
+  // A clear of everything is only noted: a block is written when something
+  // first needs it, and a block known to hold the cleared value already is
+  // never written again. Bits() and Row() show the pixels as they are in
+  // memory; Lock() settles first. Distinct blocks may be settled and begun
+  // from different threads at once.
+  static constexpr UINT kBlock = 64;
+  // Notes a clear of every pixel to `pixel` (BytesPerPixel bytes); false when
+  // the surface keeps no blocks, and the caller writes the clear itself.
+  bool ClearLater(const std::uint8_t* pixel);
+  bool Owes() const { return owes_; }
+  UINT BlocksX() const { return blocksX_; }
+  UINT BlocksY() const { return blocksY_; }
+  // Writes the clear block (bx, by) still owes, if any.
+  void SettleBlock(UINT bx, UINT by);
+  // Writes every clear still owed.
+  void Settle();
+  // The pixels in [x0, x1) x [y0, y1) are about to be written: the blocks
+  // they touch get any clear they owe first, and count as changed.
+  void BeginWrite(UINT x0, UINT y0, UINT x1, UINT y1);
+  // The pixels that may differ from when this was last called, as the
+  // bounding rectangle of the changed blocks (all of them for a surface
+  // without blocks); empty when nothing changed. Owed clears count as
+  // changes, so settle them before showing the pixels.
+  void TakeChanges(UINT& x0, UINT& y0, UINT& x1, UINT& y1);
 
   std::uint8_t* Bits() { return bits_.data(); }
   const std::uint8_t* Bits() const { return bits_.data(); }
@@ -62,6 +97,16 @@ class SurfaceStorage {
   bool lockable_ = true;
   std::uint64_t version_ = 1;
   std::function<void(SurfaceStorage&)> fetch_;
+
+  // Block flags.
+  static constexpr std::uint8_t kOwed = 1;     // holds clearValue_, memory not written yet
+  static constexpr std::uint8_t kHolds = 2;    // memory holds clearValue_ everywhere
+  static constexpr std::uint8_t kChanged = 4;  // changed since TakeChanges
+  std::vector<std::uint8_t> blocks_;
+  UINT blocksX_ = 0;
+  UINT blocksY_ = 0;
+  std::uint32_t clearValue_ = 0;  // the pixel's bytes, in memory order
+  bool owes_ = false;
 };
 
 }  // namespace vx::d3d8
