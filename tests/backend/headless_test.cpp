@@ -62,6 +62,65 @@ TEST_F(Headless, PresentedFramesAreCapturedRowByRow) {
   EXPECT_EQ(w->frame.count, 2u);
 }
 
+// A frame that names the one the window holds is copied only where it
+// changed (pixels elsewhere keep the earlier frame's values, which the caller
+// promised are the same); any other frame is copied whole.
+TEST_F(Headless, AChangedFrameIsCopiedOnlyWhereItChangedWhileTheWindowHoldsItsPredecessor) {
+  NativeWindow window = backend.CreateNativeWindow({"w", 0, 0, 4, 3, true});
+  NativeWindow other = backend.CreateNativeWindow({"o", 0, 0, 4, 3, true});
+  int hooked = 0;
+  backend.SetPresentHook([&](NativeWindow) { ++hooked; });
+  const auto frameOf = [](std::uint32_t base) {
+    std::vector<std::uint32_t> f(12);
+    for (std::uint32_t i = 0; i < 12; ++i) f[i] = base + i;
+    return f;
+  };
+  const auto a = frameOf(100), b = frameOf(200);
+  const std::uint64_t first = backend.PresentFrameChange(window, a.data(), 4, 3, 16, 0, {}, false);
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(backend.Window(window)->frame.pixels, a);  // `since` 0: whole, whatever `changed` says
+
+  // Columns 1-2 of row 1 (a rectangle past the frame's edge is cut to it).
+  const std::uint64_t second =
+      backend.PresentFrameChange(window, b.data(), 4, 3, 16, first, {1, 1, 3, 2}, false);
+  EXPECT_GT(second, first);
+  std::vector<std::uint32_t> want = a;
+  want[5] = 205, want[6] = 206;
+  EXPECT_EQ(backend.Window(window)->frame.pixels, want);
+  EXPECT_EQ(backend.Window(window)->frame.id, second);
+  backend.PresentFrameChange(window, b.data(), 4, 3, 16, second, {2, 2, 99, 99}, false);
+  want[10] = 210, want[11] = 211;
+  EXPECT_EQ(backend.Window(window)->frame.pixels, want);
+
+  // Nothing changed: nothing is copied, but it is a frame all the same.
+  const std::uint64_t count = backend.Window(window)->frame.count;
+  const std::uint64_t held = backend.Window(window)->frame.id;
+  EXPECT_NE(backend.PresentFrameChange(window, a.data(), 4, 3, 16, held, {}, false), held);
+  EXPECT_EQ(backend.Window(window)->frame.pixels, want);
+  EXPECT_EQ(backend.Window(window)->frame.count, count + 1);
+
+  // A stale id (another frame came in between), another window's id, or a
+  // new size: whole.
+  const std::uint64_t stale = backend.Window(window)->frame.id;
+  backend.PresentFrame(window, a.data(), 4, 3, 16, false);
+  backend.PresentFrameChange(window, b.data(), 4, 3, 16, stale, {0, 0, 1, 1}, false);
+  EXPECT_EQ(backend.Window(window)->frame.pixels, b);
+  const std::uint64_t elsewhere =
+      backend.PresentFrameChange(other, a.data(), 4, 3, 16, 0, {}, false);
+  backend.PresentFrameChange(window, a.data(), 4, 3, 16, elsewhere, {0, 0, 1, 1}, false);
+  EXPECT_EQ(backend.Window(window)->frame.pixels, a);
+  const std::uint64_t wide = backend.Window(window)->frame.id;
+  const auto c = frameOf(300);
+  backend.PresentFrameChange(window, c.data(), 3, 4, 12, wide, {0, 0, 1, 1}, false);
+  EXPECT_EQ(backend.Window(window)->frame.pixels, c);
+  EXPECT_EQ(backend.Window(window)->frame.width, 3u);
+
+  // Refused frames capture nothing and hold no id.
+  EXPECT_EQ(backend.PresentFrameChange(window, c.data(), 3, 4, 8, 0, {}, false), 0u);
+  EXPECT_EQ(backend.PresentFrameChange(window + 9, c.data(), 3, 4, 12, 0, {}, false), 0u);
+  EXPECT_EQ(hooked, 9);
+}
+
 TEST_F(Headless, FullScreenOnlyAtAModeTheDisplayHas) {
   NativeWindow window = backend.CreateNativeWindow({});
   EXPECT_FALSE(backend.SetWindowFullscreen(window, true, 0, {700, 500, 60, 22}));

@@ -168,6 +168,44 @@ TEST_F(SdlPresent, ASmallChangeReachesTheScreenAndAnUncoveredWindowIsShownAgain)
   Backend().DestroyNativeWindow(window);
 }
 
+// A frame named as a change of the one the window holds is put only within
+// its rectangle: white painted outside it stays off the screen until a frame
+// that names no predecessor goes whole.
+TEST_F(SdlPresent, AFrameChangeIsPutOnlyWithinItsRectangleWhileTheWindowHoldsItsPredecessor) {
+  const NativeWindow window = ShowWindow("vx frame change", 40, 30, 64, 48);
+  const QuadrantFrame frame(64, 48);
+  ASSERT_EQ(ShowsQuadrants(window, frame, 40, 30, 64, 48), "");
+  constexpr std::uint32_t kWhite = 0xFFFFFF;
+  QuadrantFrame marked = frame;
+  for (std::uint32_t y = 0; y < 5; ++y) {
+    for (std::uint32_t x = 0; x < 5; ++x) {
+      marked.pixels[(5 + y) * (marked.pitch / 4) + 5 + x] = kWhite;
+      marked.pixels[(30 + y) * (marked.pitch / 4) + 40 + x] = kWhite;
+    }
+  }
+  auto pixel = [&](int x, int y) {
+    const std::vector<std::uint32_t> at = x_.Grab(40 + x, 30 + y, 1, 1);
+    return at.empty() ? 0xBAD0BADu : at[0];
+  };
+  auto present = [&](const QuadrantFrame& f, std::uint64_t since, backend::FrameRect changed) {
+    return Backend().PresentFrameChange(window, f.pixels.data(), f.width, f.height, f.pitch, since,
+                                        changed, false);
+  };
+  std::uint64_t id = present(frame, 0, {});
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(Eventually([&] {
+    id = present(marked, id, {5, 5, 10, 10});
+    return pixel(5, 5) == kWhite && pixel(9, 9) == kWhite && pixel(10, 10) == kRed;
+  }));
+  EXPECT_NE(id, 0u);
+  EXPECT_EQ(pixel(40, 30), kYellow);
+  EXPECT_TRUE(Eventually([&] {
+    present(marked, 0, {5, 5, 10, 10});
+    return pixel(40, 30) == kWhite && pixel(44, 34) == kWhite && pixel(45, 35) == kYellow;
+  }));
+  Backend().DestroyNativeWindow(window);
+}
+
 TEST_F(SdlPresent, RefusesDisplaysAndModesThatDoNotExist) {
   const NativeWindow window = ShowWindow("vx bad mode", 10, 10, 20, 20);
   DisplayMode absurd;

@@ -84,4 +84,17 @@ void SaverBackend::PresentFrame(NativeWindow window, const void* pixels, std::ui
   real_.PresentFrame(window, frame_.data(), width, height, width * 4, waitForRefresh);
 }
 
+std::uint64_t SaverBackend::PresentFrameChange(NativeWindow window, const void* pixels,
+                                               std::uint32_t width, std::uint32_t height,
+                                               std::uint32_t pitch, std::uint64_t since,
+                                               const vx::backend::FrameRect& changed,
+                                               bool waitForRefresh) {
+  if (!showFps_) {
+    return real_.PresentFrameChange(window, pixels, width, height, pitch, since, changed,
+                                    waitForRefresh);
+  }
+  PresentFrame(window, pixels, width, height, pitch, waitForRefresh);
+  return 0;
+}
+
 }  // namespace vexarel

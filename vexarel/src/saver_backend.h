@@ -68,6 +68,12 @@ class SaverBackend final : public vx::backend::Backend {
 
   void PresentFrame(vx::backend::NativeWindow window, const void* pixels, std::uint32_t width,
                     std::uint32_t height, std::uint32_t pitch, bool waitForRefresh) override;
+  // Passes the change on, unless the rate is drawn: then the frame is a copy
+  // and goes whole.
+  std::uint64_t PresentFrameChange(vx::backend::NativeWindow window, const void* pixels,
+                                   std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
+                                   std::uint64_t since, const vx::backend::FrameRect& changed,
+                                   bool waitForRefresh) override;
 
  private:
   // Input and activation changes of the daemon's window are the daemon's.

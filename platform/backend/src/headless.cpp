@@ -2,6 +2,7 @@
 // kept in memory so that tests can script and inspect them.
 #include "backend/headless.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -275,28 +276,59 @@ int HeadlessBackend::ShowMessageBox(const std::string& text, const std::string& 
   return answer;
 }
 
-void HeadlessBackend::PresentFrame(NativeWindow window, const void* pixels, std::uint32_t width,
-                                   std::uint32_t height, std::uint32_t pitch,
-                                   bool /*waitForRefresh*/) {
+std::uint64_t HeadlessBackend::Capture(NativeWindow window, const void* pixels, std::uint32_t width,
+                                       std::uint32_t height, std::uint32_t pitch,
+                                       const FrameRect* part) {
   HeadlessWindow* w = Find(window);
-  if (!w || !pixels || pitch < width * 4u) return;
+  if (!w || !pixels || pitch < std::uint64_t{width} * 4u) return 0;
   CapturedFrame& frame = w->frame;
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  const auto* bytes = static_cast<const std::uint8_t*>(pixels);
+  const bool same = frame.width == width && frame.height == height && frame.pixels.size() == count;
   frame.width = width;
   frame.height = height;
-  const auto* bytes = static_cast<const std::uint8_t*>(pixels);
-  if (pitch == width * 4u && frame.pixels.size() != static_cast<std::size_t>(width) * height) {
+  if (!same && pitch == width * 4u) {
     // A new size: one pass that copies, not one that clears and one that copies.
     const auto* first = static_cast<const std::uint32_t*>(pixels);
-    frame.pixels.assign(first, first + static_cast<std::size_t>(width) * height);
+    frame.pixels.assign(first, first + count);
   } else {
-    frame.pixels.resize(static_cast<std::size_t>(width) * height);
-    for (std::uint32_t row = 0; row < height; ++row) {
-      std::memcpy(frame.pixels.data() + static_cast<std::size_t>(row) * width,
-                  bytes + static_cast<std::size_t>(row) * pitch, width * 4u);
+    std::uint32_t x0 = 0, y0 = 0, x1 = width, y1 = height;
+    if (part && same) {
+      x0 = std::min(part->x0, width), x1 = std::min(part->x1, width);
+      y0 = std::min(part->y0, height), y1 = std::min(part->y1, height);
+    }
+    frame.pixels.resize(count);
+    for (std::uint32_t row = y0; x0 < x1 && row < y1; ++row) {
+      std::memcpy(frame.pixels.data() + static_cast<std::size_t>(row) * width + x0,
+                  bytes + static_cast<std::size_t>(row) * pitch + std::size_t{x0} * 4u,
+                  std::size_t{x1 - x0} * 4u);
     }
   }
   ++frame.count;
-  if (presentHook_) presentHook_(window);
+  frame.id = ++lastFrameId_;
+  return frame.id;
+}
+
+void HeadlessBackend::PresentFrame(NativeWindow window, const void* pixels, std::uint32_t width,
+                                   std::uint32_t height, std::uint32_t pitch,
+                                   bool /*waitForRefresh*/) {
+  if (Capture(window, pixels, width, height, pitch, nullptr) != 0 && presentHook_) {
+    presentHook_(window);
+  }
+}
+
+std::uint64_t HeadlessBackend::PresentFrameChange(NativeWindow window, const void* pixels,
+                                                  std::uint32_t width, std::uint32_t height,
+                                                  std::uint32_t pitch, std::uint64_t since,
+                                                  const FrameRect& changed,
+                                                  bool /*waitForRefresh*/) {
+  const HeadlessWindow* w = Find(window);
+  const bool holds = w && since != 0 && w->frame.id == since;
+  const std::uint64_t id =
+      Capture(window, pixels, width, height, pitch, holds ? &changed : nullptr);
+  // The hook may close the window; the id stays what it was.
+  if (id != 0 && presentHook_) presentHook_(window);
+  return id;
 }
 
 }  // namespace vx::backend

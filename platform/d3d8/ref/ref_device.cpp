@@ -477,7 +477,10 @@ void RefDevice::ShowFrame(backend::NativeWindow window, bool waitForRefresh) {
                                     std::chrono::duration<double>(now - *lastShown_).count());
   }
   lastShown_ = now;
-  PresentFromMemory(window, frame, waitForRefresh);
+  // Only what changed since the last frame need be put on the window.
+  backend::FrameRect changed;
+  frame.TakeChanges(changed.x0, changed.y0, changed.x1, changed.y1);
+  PresentFromMemory(window, frame, waitForRefresh, &changed);
   lastReturned_ = std::chrono::steady_clock::now();
 }
 

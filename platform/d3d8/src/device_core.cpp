@@ -351,21 +351,38 @@ BOOL DeviceCore::ShowCursor(BOOL show) {
 }
 
 void DeviceCore::PresentFromMemory(backend::NativeWindow window, const SurfaceStorage& frame,
-                                   bool waitForRefresh) {
+                                   bool waitForRefresh, const backend::FrameRect* changed) {
   const UINT w = frame.Width(), h = frame.Height();
+  const std::uint64_t since = changed && window == shownWindow_ ? shownFrame_ : 0;
+  const backend::FrameRect all{0, 0, w, h};
+  const backend::FrameRect& part = changed ? *changed : all;
+  shownWindow_ = window;
+  shownFrame_ = 0;  // until the backend has the frame
   if (frame.Format() == D3DFMT_X8R8G8B8 || frame.Format() == D3DFMT_A8R8G8B8) {
-    backend::Current().PresentFrame(window, frame.Bits(), w, h, frame.Pitch(), waitForRefresh);
+    stagingHeld_ = false;
+    shownFrame_ = backend::Current().PresentFrameChange(window, frame.Bits(), w, h, frame.Pitch(),
+                                                        since, part, waitForRefresh);
     return;
   }
+  const std::size_t count = static_cast<std::size_t>(w) * h;
+  // The staging copy holds the last frame: only what changed is widened again.
+  const bool whole = !changed || !stagingHeld_ || staging_.size() != count;
+  stagingHeld_ = false;
   try {
-    staging_.resize(static_cast<std::size_t>(w) * h);
+    staging_.resize(count);
   } catch (const std::bad_alloc&) {
     return;
   }
-  for (UINT y = 0; y < h; ++y) {
-    DecodeRow(frame.Format(), frame.Row(y), staging_.data() + static_cast<std::size_t>(y) * w, w);
+  const UINT x0 = whole ? 0 : std::min(part.x0, w), x1 = whole ? w : std::min(part.x1, w);
+  const UINT y0 = whole ? 0 : std::min(part.y0, h), y1 = whole ? h : std::min(part.y1, h);
+  const UINT bpp = BytesPerPixel(frame.Format());
+  for (UINT y = y0; x0 < x1 && y < y1; ++y) {
+    DecodeRow(frame.Format(), frame.Row(y) + std::size_t{x0} * bpp,
+              staging_.data() + static_cast<std::size_t>(y) * w + x0, x1 - x0);
   }
-  backend::Current().PresentFrame(window, staging_.data(), w, h, w * 4, waitForRefresh);
+  stagingHeld_ = true;
+  shownFrame_ = backend::Current().PresentFrameChange(window, staging_.data(), w, h, w * 4, since,
+                                                      part, waitForRefresh);
 }
 
 }  // namespace vx::d3d8

@@ -98,9 +98,11 @@ class DeviceCore : public IDirect3DDevice8, public RefCounted {
   virtual HRESULT DrawPrimitives(const DrawRequest& request) = 0;
   // Hands the back buffer to the backend window.
   virtual void ShowFrame(backend::NativeWindow window, bool waitForRefresh) = 0;
-  // Hands a frame held in memory to the backend window, 16-bit formats widened first.
+  // Hands a frame held in memory to the backend window, 16-bit formats
+  // widened first. `changed`, when given, holds every pixel that may differ
+  // from the frame this device presented last (to whichever window).
   void PresentFromMemory(backend::NativeWindow window, const SurfaceStorage& frame,
-                         bool waitForRefresh);
+                         bool waitForRefresh, const backend::FrameRect* changed = nullptr);
 
   const DeviceState& State() const { return state_; }
   Surface* BackBuffer() const { return backBuffer_; }
@@ -132,6 +134,10 @@ class DeviceCore : public IDirect3DDevice8, public RefCounted {
   bool fullscreen_ = false;
   bool inScene_ = false;
   std::vector<std::uint32_t> staging_;  // 16-bit frames widened for the backend
+  bool stagingHeld_ = false;            // staging_ holds the last frame presented
+  // Where the last frame went, and the backend's id for it (0: none).
+  backend::NativeWindow shownWindow_ = 0;
+  std::uint64_t shownFrame_ = 0;
   Cooperation cooperation_ = Cooperation::Operational;
   std::uint32_t seenDeactivations_ = 0;
 

@@ -69,6 +69,11 @@ struct WindowDesc {
   bool visible = false;
 };
 
+// Columns [x0, x1) and rows [y0, y1) of a frame; empty when x0 >= x1 or y0 >= y1.
+struct FrameRect {
+  std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 // Shapes of the system cursor a window can show.
 enum class SystemCursorShape { Arrow, SizeAll, Other };
 
@@ -118,6 +123,21 @@ class Backend {
   // `pitch` in bytes. With `waitForRefresh` the call paces to the display's refresh.
   virtual void PresentFrame(NativeWindow window, const void* pixels, std::uint32_t width,
                             std::uint32_t height, std::uint32_t pitch, bool waitForRefresh) = 0;
+  // The same for a frame that differs from the window's frame `since` (an id
+  // this call returned before) at most within `changed`. While the window
+  // still holds that frame a backend may put only the changed part; it puts
+  // the whole otherwise, and for `since` 0. Returns the id of the frame the
+  // window now holds, 0 when the backend keeps none: a backend that always
+  // puts the whole frame needs nothing more than this default.
+  virtual std::uint64_t PresentFrameChange(NativeWindow window, const void* pixels,
+                                           std::uint32_t width, std::uint32_t height,
+                                           std::uint32_t pitch, std::uint64_t since,
+                                           const FrameRect& changed, bool waitForRefresh) {
+    (void)since;
+    (void)changed;
+    PresentFrame(window, pixels, width, height, pitch, waitForRefresh);
+    return 0;
+  }
 
   // OpenGL on a window, for the hardware device. A backend without it keeps
   // these defaults ("not available"); the device then draws offscreen and

@@ -19,6 +19,7 @@ struct CapturedFrame {
   std::uint32_t height = 0;
   std::vector<std::uint32_t> pixels;  // X8R8G8B8, rows top-down, packed
   std::uint64_t count = 0;            // frames presented to the window so far
+  std::uint64_t id = 0;               // which frame this is, unique to the backend; 0 before any
 };
 
 struct CursorImage {
@@ -121,13 +122,21 @@ class HeadlessBackend final : public Backend {
                      std::uint32_t style) override;
   void PresentFrame(NativeWindow window, const void* pixels, std::uint32_t width,
                     std::uint32_t height, std::uint32_t pitch, bool waitForRefresh) override;
+  // Copies only the changed part when the window still holds frame `since`.
+  std::uint64_t PresentFrameChange(NativeWindow window, const void* pixels, std::uint32_t width,
+                                   std::uint32_t height, std::uint32_t pitch, std::uint64_t since,
+                                   const FrameRect& changed, bool waitForRefresh) override;
 
  private:
   HeadlessWindow* Find(NativeWindow window);
+  // Captures a frame (only `changed` of it when `part`) and returns its id.
+  std::uint64_t Capture(NativeWindow window, const void* pixels, std::uint32_t width,
+                        std::uint32_t height, std::uint32_t pitch, const FrameRect* part);
 
   std::vector<DisplayInfo> displays_;
   std::map<NativeWindow, HeadlessWindow> windows_;
   NativeWindow nextWindow_ = 1;
+  std::uint64_t lastFrameId_ = 0;  // kept over Reset(), so that an id never comes back
   std::deque<Event> events_;
   IdleHook idleHook_;
   PresentHook presentHook_;

@@ -124,7 +124,7 @@ void FramePresenter::PaceToRefresh() {
 }
 
 bool FramePresenter::PresentToSurface(const void* pixels, std::uint32_t width, std::uint32_t height,
-                                      std::uint32_t pitch) {
+                                      std::uint32_t pitch, const FrameRect* changed) {
   // SDL remakes the surface after the window changed size.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) {
@@ -141,12 +141,22 @@ bool FramePresenter::PresentToSurface(const void* pixels, std::uint32_t width, s
     const bool whole = wholeNext_ || surface->pixels != lastSurfacePixels_;
     wholeNext_ = false;
     lastSurfacePixels_ = surface->pixels;
-    const SDL_Rect changed =
-        CopyChanged(static_cast<const std::uint8_t*>(pixels), pitch,
-                    static_cast<std::uint8_t*>(surface->pixels),
-                    static_cast<std::size_t>(surface->pitch), width, height, whole);
-    if (changed.w == 0) return true;  // the window already shows this frame
-    return SDL_UpdateWindowSurfaceRects(window_, &changed, 1) == 0;
+    // When the caller knows what changed, only that part is looked at.
+    std::uint32_t x0 = 0, y0 = 0, x1 = width, y1 = height;
+    if (changed && !whole) {
+      x0 = std::min(changed->x0, width), x1 = std::min(changed->x1, width);
+      y0 = std::min(changed->y0, height), y1 = std::min(changed->y1, height);
+      if (x0 >= x1 || y0 >= y1) return true;  // the window already shows this frame
+    }
+    const std::size_t toPitch = static_cast<std::size_t>(surface->pitch);
+    SDL_Rect put = CopyChanged(
+        static_cast<const std::uint8_t*>(pixels) + y0 * std::size_t{pitch} + x0 * std::size_t{4},
+        pitch, static_cast<std::uint8_t*>(surface->pixels) + y0 * toPitch + x0 * std::size_t{4},
+        toPitch, x1 - x0, y1 - y0, whole);
+    if (put.w == 0) return true;  // the window already shows this frame
+    put.x += static_cast<int>(x0);
+    put.y += static_cast<int>(y0);
+    return SDL_UpdateWindowSurfaceRects(window_, &put, 1) == 0;
   }
   {
     // Another layout (one with alpha gets it opaque) or another size: SDL
@@ -179,13 +189,13 @@ bool FramePresenter::PresentWithRenderer(const void* pixels, std::uint32_t width
 }
 
 bool FramePresenter::Present(const void* pixels, std::uint32_t width, std::uint32_t height,
-                             std::uint32_t pitch, bool waitForRefresh) {
+                             std::uint32_t pitch, bool waitForRefresh, const FrameRect* changed) {
   if (pixels == nullptr || width == 0 || height == 0 || width > kMaxFrameSide ||
       height > kMaxFrameSide || pitch < width * 4 || pitch > 0x7FFFFFFFu) {
     return false;
   }
   bool shown = false;
-  if (!surfaceFailed_) shown = PresentToSurface(pixels, width, height, pitch);
+  if (!surfaceFailed_) shown = PresentToSurface(pixels, width, height, pitch, changed);
   if (surfaceFailed_) shown = PresentWithRenderer(pixels, width, height, pitch, waitForRefresh);
   if (waitForRefresh) {
     PaceToRefresh();

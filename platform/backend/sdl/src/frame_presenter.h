@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "backend/backend.h"
+
 namespace vx::backend::sdl {
 
 class FramePresenter {
@@ -14,9 +16,10 @@ class FramePresenter {
   FramePresenter(const FramePresenter&) = delete;
   FramePresenter& operator=(const FramePresenter&) = delete;
 
-  // False when the frame is unusable or SDL cannot show it.
+  // False when the frame is unusable or SDL cannot show it. `changed`, when
+  // given, holds every pixel that differs from the frame presented last.
   bool Present(const void* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
-               bool waitForRefresh);
+               bool waitForRefresh, const FrameRect* changed = nullptr);
 
   // Holds the caller back until one refresh after the previous paced frame of
   // this window; frames swapped through OpenGL are paced here too.
@@ -28,7 +31,7 @@ class FramePresenter {
 
  private:
   bool PresentToSurface(const void* pixels, std::uint32_t width, std::uint32_t height,
-                        std::uint32_t pitch);
+                        std::uint32_t pitch, const FrameRect* changed);
   bool PresentWithRenderer(const void* pixels, std::uint32_t width, std::uint32_t height,
                            std::uint32_t pitch, bool waitForRefresh);
   bool EnsureRenderer(bool vsync);

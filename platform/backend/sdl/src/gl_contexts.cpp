@@ -46,6 +46,9 @@ void SdlBackend::SwapGLWindow(NativeWindow window, int interval) {
   if (state == nullptr) return;
   SDL_GL_SetSwapInterval(interval);
   SDL_GL_SwapWindow(state->window);
+  // The window shows this frame now, not what the presenter put there.
+  state->shownFrame = 0;
+  if (state->presenter) state->presenter->ShowWholeNextFrame();
   // Servers that ignore the swap interval (Xvfb) would otherwise let the
   // frames run as fast as the processor can draw them.
   if (interval > 0 && state->presenter) state->presenter->PaceToRefresh();

@@ -347,8 +347,22 @@ int SdlBackend::ShowMessageBox(const std::string& text, const std::string& capti
 void SdlBackend::PresentFrame(NativeWindow window, const void* pixels, std::uint32_t width,
                               std::uint32_t height, std::uint32_t pitch, bool waitForRefresh) {
   if (WindowState* state = Find(window)) {
-    state->presenter->Present(pixels, width, height, pitch, waitForRefresh);
+    const bool shown = state->presenter->Present(pixels, width, height, pitch, waitForRefresh);
+    state->shownFrame = shown ? ++lastFrameId_ : 0;
   }
+}
+
+std::uint64_t SdlBackend::PresentFrameChange(NativeWindow window, const void* pixels,
+                                             std::uint32_t width, std::uint32_t height,
+                                             std::uint32_t pitch, std::uint64_t since,
+                                             const FrameRect& changed, bool waitForRefresh) {
+  WindowState* state = Find(window);
+  if (state == nullptr) return 0;
+  const bool holds = since != 0 && since == state->shownFrame;
+  const bool shown = state->presenter->Present(pixels, width, height, pitch, waitForRefresh,
+                                               holds ? &changed : nullptr);
+  state->shownFrame = shown ? ++lastFrameId_ : 0;
+  return state->shownFrame;
 }
 
 }  // namespace vx::backend::sdl

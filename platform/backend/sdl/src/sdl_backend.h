@@ -48,6 +48,9 @@ class SdlBackend final : public Backend {
 
   void PresentFrame(NativeWindow window, const void* pixels, std::uint32_t width,
                     std::uint32_t height, std::uint32_t pitch, bool waitForRefresh) override;
+  std::uint64_t PresentFrameChange(NativeWindow window, const void* pixels, std::uint32_t width,
+                                   std::uint32_t height, std::uint32_t pitch, std::uint64_t since,
+                                   const FrameRect& changed, bool waitForRefresh) override;
 
   // OpenGL on our windows, for the hardware device (gl_contexts.cpp).
   void* CreateGLContext(NativeWindow window, int major, int minor) override;
@@ -70,8 +73,9 @@ class SdlBackend final : public Backend {
     bool colorCursorVisible = false;
     SDL_Cursor* colorCursor = nullptr;
     bool fullscreen = false;
-    SDL_Rect windowedBounds{};  // restored when full screen ends
-    bool foreign = false;       // adopted: its owner alone places and shows it
+    SDL_Rect windowedBounds{};     // restored when full screen ends
+    bool foreign = false;          // adopted: its owner alone places and shows it
+    std::uint64_t shownFrame = 0;  // the id of the frame the presenter put last; 0: none
   };
 
   WindowState* Find(NativeWindow window);
@@ -86,6 +90,7 @@ class SdlBackend final : public Backend {
   std::map<NativeWindow, WindowState> windows_;
   SDL_Cursor* sizeAllCursor_ = nullptr;  // made when first asked for
   std::deque<Event> pending_;
+  std::uint64_t lastFrameId_ = 0;
 };
 
 }  // namespace vx::backend::sdl
