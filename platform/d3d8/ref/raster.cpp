@@ -35,27 +35,34 @@ inline std::int64_t RoundToInt(float v) {
 }  // namespace
 
 void ToScreen(const ClipVertex& v, const VertexState& vs, ScreenVertex& out) {
+  constexpr float scale = static_cast<float>(1 << kSubPixelBits);
   const float q = 1.0f / v.pos[3];
-  out.x = vs.vpX + (1.0f + v.pos[0] * q) * vs.vpHalfW;
-  out.y = vs.vpY + (1.0f - v.pos[1] * q) * vs.vpHalfH;
+  const float x = vs.vpX + (1.0f + v.pos[0] * q) * vs.vpHalfW;
+  const float y = vs.vpY + (1.0f - v.pos[1] * q) * vs.vpHalfH;
   out.z = vs.minZ + v.pos[2] * q * (vs.maxZ - vs.minZ);
   out.q = q;
   out.attr = v.attr;
+  out.flags = 0;
+  // The clipper keeps positions inside the guard band; anything else (or
+  // not a number) is refused before the fixed-point conversion could overflow.
+  constexpr float limit = 1 << 20;
+  if (std::fabs(x) < limit && std::fabs(y) < limit) {
+    out.fx = RoundToInt(x * scale);
+    out.fy = RoundToInt(y * scale);
+  } else {
+    out.fx = out.fy = 0;
+    out.flags |= kVertexOffLimits;
+  }
+  const float* d = v.attr + kDiffuse;
+  if (d[0] == 1.0f && d[1] == 1.0f && d[2] == 1.0f && d[3] == 1.0f) out.flags |= kVertexWhite;
 }
 
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
                    const PixelState& ps, Cull cull, Triangle& t, ExtraPlanes& extra) {
   constexpr float scale = static_cast<float>(1 << kSubPixelBits);
+  if ((v0.flags | v1.flags | v2.flags) & kVertexOffLimits) return false;
   const ScreenVertex* v[3] = {&v0, &v1, &v2};
-  std::int64_t fx[3], fy[3];
-  for (int i = 0; i < 3; ++i) {
-    // The clipper keeps positions inside the guard band; anything else (or
-    // not a number) is refused before the fixed-point conversion could overflow.
-    constexpr float limit = 1 << 20;
-    if (!(std::fabs(v[i]->x) < limit && std::fabs(v[i]->y) < limit)) return false;
-    fx[i] = RoundToInt(v[i]->x * scale);
-    fy[i] = RoundToInt(v[i]->y * scale);
-  }
+  std::int64_t fx[3] = {v0.fx, v1.fx, v2.fx}, fy[3] = {v0.fy, v1.fy, v2.fy};
   std::int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
   if (area == 0) return false;
   // Screen y grows downwards, so a positive area is a clockwise triangle.
@@ -65,20 +72,23 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
     std::swap(fx[1], fx[2]);
     std::swap(fy[1], fy[2]);
     std::swap(v[1], v[2]);
-    area = -area;
   }
 
-  std::int64_t minFx = std::min({fx[0], fx[1], fx[2]}), maxFx = std::max({fx[0], fx[1], fx[2]});
-  std::int64_t minFy = std::min({fy[0], fy[1], fy[2]}), maxFy = std::max({fy[0], fy[1], fy[2]});
-  const std::int64_t one = std::int64_t{1} << kSubPixelBits;
-  t.minX = static_cast<int>(std::max<std::int64_t>(CeilDiv(minFx, one), ps.clipX0));
-  t.maxX = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxFx, one), ps.clipX1 - 1));
-  t.minY = static_cast<int>(std::max<std::int64_t>(CeilDiv(minFy, one), ps.clipY0));
-  t.maxY = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxFy, one), ps.clipY1 - 1));
+  // Pixel centres inside the bounds: ceil and floor of the fixed-point corners.
+  const std::int64_t minFx = std::min(fx[0], std::min(fx[1], fx[2]));
+  const std::int64_t maxFx = std::max(fx[0], std::max(fx[1], fx[2]));
+  const std::int64_t minFy = std::min(fy[0], std::min(fy[1], fy[2]));
+  const std::int64_t maxFy = std::max(fy[0], std::max(fy[1], fy[2]));
+  constexpr int shift = kSubPixelBits;
+  constexpr std::int64_t one = std::int64_t{1} << shift;
+  t.minX = std::max(static_cast<int>(-((-minFx) >> shift)), ps.clipX0);
+  t.maxX = std::min(static_cast<int>(maxFx >> shift), ps.clipX1 - 1);
+  t.minY = std::max(static_cast<int>(-((-minFy) >> shift)), ps.clipY0);
+  t.maxY = std::min(static_cast<int>(maxFy >> shift), ps.clipY1 - 1);
   if (t.minX > t.maxX || t.minY > t.maxY) return false;
 
   for (int i = 0; i < 3; ++i) {
-    const int j = (i + 1) % 3;
+    const int j = i == 2 ? 0 : i + 1;
     const std::int64_t dx = fx[j] - fx[i], dy = fy[j] - fy[i];
     // Inside of a clockwise edge i -> j: dx * (py - yi) - dy * (px - xi) >= 0.
     // Top edges run right along a row, left edges run up; both own their pixels.
@@ -97,16 +107,52 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
   const float inv = 1.0f / (x1 * y2 - x2 * y1);
   t.x0 = x0;
   t.y0 = y0;
+  const float* at[3] = {v[0]->attr, v[1]->attr, v[2]->attr};
+  const float q[3] = {v[0]->q, v[1]->q, v[2]->q};
+  const bool texUsed[2] = {((ps.attrsUsed >> kTex) & 1) != 0,
+                           ((ps.attrsUsed >> (kTex + 1)) & 1) != 0};
+  t.constant = 0;
+#ifdef __SSE2__
+  {
+    // The inline planes side by side: z, 1/w, u / w and v / w, each lane
+    // computed exactly as the scalar lines below would.
+    __m128 f[3], raw[3];
+    for (int i = 0; i < 3; ++i) {
+      raw[i] = _mm_setr_ps(v[i]->z, q[i], at[i][kTex], at[i][kTex + 1]);
+      f[i] = _mm_mul_ps(raw[i], _mm_setr_ps(1.0f, 1.0f, q[i], q[i]));
+    }
+    const __m128 d1 = _mm_sub_ps(f[1], f[0]), d2 = _mm_sub_ps(f[2], f[0]);
+    const __m128 vx1 = _mm_set1_ps(x1), vy1 = _mm_set1_ps(y1);
+    const __m128 vx2 = _mm_set1_ps(x2), vy2 = _mm_set1_ps(y2), vinv = _mm_set1_ps(inv);
+    __m128 px = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, vy2), _mm_mul_ps(d2, vy1)), vinv);
+    __m128 py = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, vx1), _mm_mul_ps(d1, vx2)), vinv);
+    // Coordinates equal at all corners keep the value itself; unused ones are zero.
+    const __m128 coords = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1));
+    const __m128 used =
+        _mm_castsi128_ps(_mm_setr_epi32(-1, -1, texUsed[0] ? -1 : 0, texUsed[1] ? -1 : 0));
+    const __m128 equal =
+        _mm_and_ps(coords, _mm_and_ps(_mm_cmpeq_ps(raw[0], raw[1]), _mm_cmpeq_ps(raw[0], raw[2])));
+    const __m128 flat = _mm_or_ps(equal, _mm_andnot_ps(used, coords));
+    __m128 base = _mm_or_ps(_mm_and_ps(equal, raw[0]), _mm_andnot_ps(equal, f[0]));
+    base = _mm_and_ps(base, used);
+    px = _mm_andnot_ps(flat, px);
+    py = _mm_andnot_ps(flat, py);
+    t.constant = static_cast<std::uint32_t>(_mm_movemask_ps(flat) >> 2) << kTex;
+    __m128 r0 = base, r1 = px, r2 = py, r3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(t.plane[0], r0);  // each store's fourth float is the next plane's first
+    _mm_storeu_ps(t.plane[1], r1);
+    _mm_storeu_ps(t.plane[2], r2);
+    _mm_storel_pi(reinterpret_cast<__m64*>(t.plane[3]), r3);
+    _mm_store_ss(&t.plane[3][2], _mm_movehl_ps(r3, r3));
+  }
+#endif
   auto plane = [&](float* p, float f0, float f1, float f2) {
     const float d1 = f1 - f0, d2 = f2 - f0;
     p[0] = f0;
     p[1] = (d1 * y2 - d2 * y1) * inv;
     p[2] = (d2 * x1 - d1 * x2) * inv;
   };
-  plane(t.plane[kPlaneZ], v[0]->z, v[1]->z, v[2]->z);
-  plane(t.plane[kPlaneQ], v[0]->q, v[1]->q, v[2]->q);
-  const float* at[3] = {v[0]->attr, v[1]->attr, v[2]->attr};
-  const float q[3] = {v[0]->q, v[1]->q, v[2]->q};
   // The plane of an attribute read by no step of this draw is constant zero;
   // one equal at all corners holds the value itself.
   auto attribute = [&](int a, float* p) {
@@ -122,21 +168,20 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
       plane(p, at[0][a] * q[0], at[1][a] * q[1], at[2][a] * q[2]);
     }
   };
-  t.constant = 0;
+#ifndef __SSE2__
+  plane(t.plane[kPlaneZ], v[0]->z, v[1]->z, v[2]->z);
+  plane(t.plane[kPlaneQ], q[0], q[1], q[2]);
   attribute(kTex, t.plane[kPlaneU0]);
   attribute(kTex + 1, t.plane[kPlaneV0]);
-  // Whether the diffuse colour is white needs no planes to tell.
-  bool white = (ps.attrsUsed & (0xFu << kDiffuse)) == (0xFu << kDiffuse);
-  for (int c = 0; c < 4; ++c) {
-    const float f = at[0][kDiffuse + c];
-    white = white && f == 1.0f && at[1][kDiffuse + c] == 1.0f && at[2][kDiffuse + c] == 1.0f;
-  }
-  t.white = white;
-  constexpr std::uint32_t kInlineAttrs = (0xFu << kDiffuse) | (3u << kTex);
-  if (white && !(ps.attrsUsed & ~kInlineAttrs)) {
-    // Diffuse is read by every draw, so it is constant 1.0 here; the rest are unused.
-    t.constant |= ~kInlineAttrs & ((1u << kAttrs) - 1);
-    t.constant |= 0xFu << kDiffuse;
+#endif
+  // Diffuse is read by every draw; white needs no planes to tell.
+  constexpr std::uint32_t kDiffuseBits = 0xFu << kDiffuse;
+  t.white = (ps.attrsUsed & kDiffuseBits) == kDiffuseBits &&
+            (v0.flags & v1.flags & v2.flags & kVertexWhite) != 0;
+  constexpr std::uint32_t kInlineAttrs = kDiffuseBits | (3u << kTex);
+  if (t.white && !(ps.attrsUsed & ~kInlineAttrs)) {
+    // Diffuse is constant 1.0 here; the rest are unused.
+    t.constant |= (~kInlineAttrs & ((1u << kAttrs) - 1)) | kDiffuseBits;
     t.extra = nullptr;
     return true;
   }

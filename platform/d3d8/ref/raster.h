@@ -58,12 +58,20 @@ struct Triangle {
 // The fast path loads the anchor and the inline planes as one run of floats.
 static_assert(offsetof(Triangle, plane) == offsetof(Triangle, x0) + 2 * sizeof(float));
 
-// A vertex on the screen; its attributes stay where they are.
+// A vertex on the screen, with what every triangle of it would otherwise
+// work out again: the fixed-point position and whether the diffuse colour is
+// white. Its attributes stay where they are.
 struct ScreenVertex {
-  float x, y, z, q;
+  std::int32_t fx, fy;  // position in 1 / 2^kSubPixelBits pixels
+  float z, q;
+  std::uint32_t flags;
   const float* attr;  // kAttrs of them
 };
+constexpr std::uint32_t kVertexClipped = 1u << 0;    // outside a clip plane: not set up here
+constexpr std::uint32_t kVertexOffLimits = 1u << 1;  // too far out for fixed point, or not a number
+constexpr std::uint32_t kVertexWhite = 1u << 2;      // diffuse 1.0, alpha too
 
+// A vertex inside every clip plane onto the screen.
 void ToScreen(const ClipVertex& v, const VertexState& vs, ScreenVertex& out);
 
 enum class Cull { None, Clockwise, CounterClockwise };

@@ -199,33 +199,43 @@ HRESULT RefDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, 
 void RefDevice::BinChunk(TriangleChunk& chunk, int tilesX, std::size_t tiles) const {
   std::vector<std::uint32_t>& start = chunk.binStart;
   start.assign(tiles + 1, 0);
-  auto span = [&](const Triangle& t, int& tx0, int& tx1, int& ty0, int& ty1) {
-    tx0 = (t.minX - ps_.clipX0) / kTileSize, tx1 = (t.maxX - ps_.clipX0) / kTileSize;
-    ty0 = (t.minY - ps_.clipY0) / kTileSize, ty1 = (t.maxY - ps_.clipY0) / kTileSize;
+  // Tiles a triangle's bounds reach; the bounds lie inside the clip rectangle.
+  struct Span {
+    unsigned x0, x1, y0, y1;
   };
+  const auto span = [&](const Triangle& t) {
+    constexpr unsigned size = kTileSize;
+    return Span{static_cast<unsigned>(t.minX - ps_.clipX0) / size,
+                static_cast<unsigned>(t.maxX - ps_.clipX0) / size,
+                static_cast<unsigned>(t.minY - ps_.clipY0) / size,
+                static_cast<unsigned>(t.maxY - ps_.clipY0) / size};
+  };
+  const std::size_t stride = static_cast<std::size_t>(tilesX);
   // Counted per tile, summed into where each tile's list ends, then filled
   // from the last triangle back so that each list ends up in drawing order.
   std::size_t total = 0;
   for (const Triangle& t : chunk.triangles) {
-    int tx0, tx1, ty0, ty1;
-    span(t, tx0, tx1, ty0, ty1);
-    for (int ty = ty0; ty <= ty1; ++ty) {
-      for (int tx = tx0; tx <= tx1; ++tx) ++start[static_cast<std::size_t>(ty) * tilesX + tx];
+    const Span s = span(t);
+    if (s.x0 == s.x1 && s.y0 == s.y1) {  // most triangles are in one tile
+      ++start[s.y0 * stride + s.x0];
+      ++total;
+      continue;
     }
-    total += static_cast<std::size_t>(tx1 - tx0 + 1) * (ty1 - ty0 + 1);
+    for (unsigned ty = s.y0; ty <= s.y1; ++ty) {
+      for (unsigned tx = s.x0; tx <= s.x1; ++tx) ++start[ty * stride + tx];
+    }
+    total += std::size_t{s.x1 - s.x0 + 1} * (s.y1 - s.y0 + 1);
   }
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < tiles; ++i) start[i] = sum += start[i];
   start[tiles] = sum;
   chunk.binned.resize(total);
+  const Triangle** binned = chunk.binned.data();
   for (std::size_t k = chunk.triangles.size(); k-- > 0;) {
     const Triangle& t = chunk.triangles[k];
-    int tx0, tx1, ty0, ty1;
-    span(t, tx0, tx1, ty0, ty1);
-    for (int ty = ty0; ty <= ty1; ++ty) {
-      for (int tx = tx0; tx <= tx1; ++tx) {
-        chunk.binned[--start[static_cast<std::size_t>(ty) * tilesX + tx]] = &t;
-      }
+    const Span s = span(t);
+    for (unsigned ty = s.y0; ty <= s.y1; ++ty) {
+      for (unsigned tx = s.x0; tx <= s.x1; ++tx) binned[--start[ty * stride + tx]] = &t;
     }
   }
 }
@@ -248,11 +258,17 @@ void RefDevice::GatherTiles(std::size_t tiles) {
   tileList_.resize(total);
 }
 
-bool RefDevice::VertexIndex(const DrawRequest& request, UINT k, UINT& out) const {
+namespace {
+
+// Reads index k of a draw as a vertex of its range, for each kind of index list.
+enum class Indices { None, Bits16, Bits32 };
+
+template <Indices kind>
+inline bool VertexIndex(const DrawRequest& request, UINT k, UINT& out) {
   std::uint64_t index;
-  if (!request.indices) {
+  if constexpr (kind == Indices::None) {
     index = std::uint64_t{request.firstVertex} + k;
-  } else if (request.indices32) {
+  } else if constexpr (kind == Indices::Bits32) {
     std::uint32_t v;
     std::memcpy(&v, request.indices + 4 * std::size_t{k}, 4);
     index = std::uint64_t{v} + request.baseVertex;
@@ -261,19 +277,27 @@ bool RefDevice::VertexIndex(const DrawRequest& request, UINT k, UINT& out) const
     std::memcpy(&v, request.indices + 2 * std::size_t{k}, 2);
     index = std::uint64_t{v} + request.baseVertex;
   }
-  // Indices outside the declared range are skipped, never followed.
-  if (index < request.firstVertex ||
-      index >= std::uint64_t{request.firstVertex} + request.vertexCount) {
-    return false;
-  }
-  out = static_cast<UINT>(index - request.firstVertex);
+  // Indices outside the declared range are skipped, never followed (an index
+  // below the range wraps round to far above it).
+  index -= request.firstVertex;
+  if (index >= request.vertexCount) return false;
+  out = static_cast<UINT>(index);
   return true;
 }
 
+}  // namespace
+
 void RefDevice::SetupPrimitives(const DrawRequest& request, UINT first, UINT last,
                                 TriangleChunk& out) const {
-  ClipVertex polygon[kMaxClipVertices];
-  ScreenVertex polyScreen[kMaxClipVertices];
+  if (!request.indices) return SetupPrimitivesOf<0>(request, first, last, out);
+  if (request.indices32) return SetupPrimitivesOf<2>(request, first, last, out);
+  SetupPrimitivesOf<1>(request, first, last, out);
+}
+
+template <int kIndexKind>
+void RefDevice::SetupPrimitivesOf(const DrawRequest& request, UINT first, UINT last,
+                                  TriangleChunk& out) const {
+  constexpr Indices kind = static_cast<Indices>(kIndexKind);
   ExtraPlanes extra;
   auto setup = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     Triangle& t = out.triangles.emplace_back();
@@ -283,6 +307,7 @@ void RefDevice::SetupPrimitives(const DrawRequest& request, UINT first, UINT las
       out.extras.push_back(extra);
     }
   };
+  const ScreenVertex* screen = screen_.data();
   for (UINT p = first; p < last; ++p) {
     UINT k[3];
     int provoking = 0;
@@ -304,35 +329,16 @@ void RefDevice::SetupPrimitives(const DrawRequest& request, UINT first, UINT las
         break;
     }
     UINT idx[3];
-    if (!VertexIndex(request, k[0], idx[0]) || !VertexIndex(request, k[1], idx[1]) ||
-        !VertexIndex(request, k[2], idx[2])) {
+    if (!VertexIndex<kind>(request, k[0], idx[0]) || !VertexIndex<kind>(request, k[1], idx[1]) ||
+        !VertexIndex<kind>(request, k[2], idx[2])) {
       continue;
     }
-    const ClipVertex* v[3] = {&clipped_[idx[0]], &clipped_[idx[1]], &clipped_[idx[2]]};
-    if (v[0]->outcode & v[1]->outcode & v[2]->outcode) continue;
-    ClipVertex flatCopies[3];
-    if (vs_.flat) {
-      // One colour for the whole triangle: its provoking vertex's.
-      for (int i = 0; i < 3; ++i) {
-        flatCopies[i] = *v[i];
-        std::memcpy(flatCopies[i].attr, v[provoking]->attr, sizeof(float) * 8);
-        v[i] = &flatCopies[i];
-      }
-    }
-    if ((v[0]->outcode | v[1]->outcode | v[2]->outcode) == 0 && !vs_.flat) {
-      setup(screen_[idx[0]], screen_[idx[1]], screen_[idx[2]]);
+    const ScreenVertex &s0 = screen[idx[0]], &s1 = screen[idx[1]], &s2 = screen[idx[2]];
+    if (!((s0.flags | s1.flags | s2.flags) & kVertexClipped) && !vs_.flat) {
+      setup(s0, s1, s2);  // the common triangle, inside every clip plane
       continue;
     }
-    // A corner at infinity or not a number cannot be cut at a plane; such a
-    // triangle has no place on the screen.
-    bool finite = true;
-    for (const ClipVertex* c : v) {
-      for (float f : c->pos) finite = finite && std::isfinite(f);
-    }
-    if (!finite) continue;
-    const int n = ClipTriangle(*v[0], *v[1], *v[2], vs_.guard, polygon);
-    for (int i = 0; i < n; ++i) ToScreen(polygon[i], vs_, polyScreen[i]);
-    for (int i = 1; i + 1 < n; ++i) setup(polyScreen[0], polyScreen[i], polyScreen[i + 1]);
+    ClipAndSetup(idx, provoking, setup);
   }
   // The extra planes have stopped moving: point the triangles at them.
   if (!out.extras.empty()) {
@@ -341,6 +347,39 @@ void RefDevice::SetupPrimitives(const DrawRequest& request, UINT first, UINT las
       if (t.extra) t.extra = &out.extras[next++];
     }
   }
+}
+
+template <class Setup>
+void RefDevice::ClipAndSetup(const UINT idx[3], int provoking, Setup& setup) const {
+  const ClipVertex* v[3] = {&clipped_[idx[0]], &clipped_[idx[1]], &clipped_[idx[2]]};
+  if (v[0]->outcode & v[1]->outcode & v[2]->outcode) return;
+  ClipVertex flatCopies[3];
+  if (vs_.flat) {
+    // One colour for the whole triangle: its provoking vertex's.
+    for (int i = 0; i < 3; ++i) {
+      flatCopies[i] = *v[i];
+      std::memcpy(flatCopies[i].attr, v[provoking]->attr, sizeof(float) * 8);
+      v[i] = &flatCopies[i];
+    }
+  }
+  ClipVertex polygon[kMaxClipVertices];
+  ScreenVertex polyScreen[kMaxClipVertices];
+  // A corner at infinity or not a number cannot be cut at a plane; such a
+  // triangle has no place on the screen.
+  bool finite = true;
+  for (const ClipVertex* c : v) {
+    for (float f : c->pos) finite = finite && std::isfinite(f);
+  }
+  if (!finite) return;
+  if ((v[0]->outcode | v[1]->outcode | v[2]->outcode) == 0) {
+    // Flat shaded, inside every plane: nothing to cut.
+    for (int i = 0; i < 3; ++i) ToScreen(*v[i], vs_, polyScreen[i]);
+    setup(polyScreen[0], polyScreen[1], polyScreen[2]);
+    return;
+  }
+  const int n = ClipTriangle(*v[0], *v[1], *v[2], vs_.guard, polygon);
+  for (int i = 0; i < n; ++i) ToScreen(polygon[i], vs_, polyScreen[i]);
+  for (int i = 1; i + 1 < n; ++i) setup(polyScreen[0], polyScreen[i], polyScreen[i + 1]);
 }
 
 HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
@@ -391,7 +430,11 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     ProcessVertices(vs_, request.vertices, request.stride, request.firstVertex + first, n,
                     clipped_.data() + first);
     for (unsigned i = first; i < first + n; ++i) {
-      if (clipped_[i].outcode == 0) ToScreen(clipped_[i], vs_, screen_[i]);
+      if (clipped_[i].outcode == 0) {
+        ToScreen(clipped_[i], vs_, screen_[i]);
+      } else {
+        screen_[i].flags = kVertexClipped;
+      }
     }
   });
 

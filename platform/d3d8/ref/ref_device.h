@@ -24,7 +24,6 @@ class RefDevice final : public DeviceCore {
   void ShowFrame(backend::NativeWindow window, bool waitForRefresh) override;
 
  private:
-  bool VertexIndex(const DrawRequest& request, UINT k, UINT& out) const;
   // Set-up triangles of a chunk of primitives, the planes those that need
   // more than the inline ones keep, and the chunk's triangles by screen
   // tile: those of tile i are binned[binStart[i]] up to binned[binStart[i + 1]],
@@ -37,6 +36,12 @@ class RefDevice final : public DeviceCore {
   };
 
   void SetupPrimitives(const DrawRequest& request, UINT first, UINT last, TriangleChunk& out) const;
+  template <int kIndexKind>
+  void SetupPrimitivesOf(const DrawRequest& request, UINT first, UINT last,
+                         TriangleChunk& out) const;
+  // The triangle of vertices idx that needs cutting at clip planes (or flat shading).
+  template <class Setup>
+  void ClipAndSetup(const UINT idx[3], int provoking, Setup& setup) const;
   void BinChunk(TriangleChunk& chunk, int tilesX, std::size_t tiles) const;
   void GatherTiles(std::size_t tiles);
 

@@ -53,13 +53,15 @@ float PlaneDistance(const float p[4], int plane, float guard) {
   }
 }
 
-std::uint32_t Outcode(const float pos[4], float guard, std::uint32_t planes) {
+std::uint32_t Outcode(const float p[4], float guard, std::uint32_t planes) {
+  // PlaneDistance for each plane, written out so that no switch runs per plane.
+  // NaN counts as outside, so a broken vertex never reaches the rasteriser.
+  const float gw = guard * p[3];
+  const float d[kPlaneCount] = {p[2],      p[3] - p[2], p[0] + gw,   gw - p[0],
+                                p[1] + gw, gw - p[1],   p[3] - 1e-6f};
   std::uint32_t code = 0;
-  for (int i = 0; i < kPlaneCount; ++i) {
-    // NaN counts as outside, so a broken vertex never reaches the rasteriser.
-    if ((planes & (1u << i)) && !(PlaneDistance(pos, i, guard) >= 0.0f)) code |= 1u << i;
-  }
-  return code;
+  for (int i = 0; i < kPlaneCount; ++i) code |= static_cast<std::uint32_t>(!(d[i] >= 0.0f)) << i;
+  return code & planes;
 }
 
 void ProcessVertices(const VertexState& vs, const std::uint8_t* data, unsigned stride,
