@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 #ifdef __SSE2__
@@ -513,13 +514,21 @@ void RefDevice::ShowFrame(backend::NativeWindow window, bool waitForRefresh) {
   SurfaceStorage& frame = BackBuffer()->Storage();
   SettleColor(frame, 0, 0, frame.Width(), frame.Height());
   const auto now = std::chrono::steady_clock::now();
+  // Processor time of the whole process, workers included: what the pool's
+  // choice of workers is to keep low.
+  timespec cpuNow{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuNow);
+  const double cpu =
+      static_cast<double>(cpuNow.tv_sec) + 1e-9 * static_cast<double>(cpuNow.tv_nsec);
   if (!waitForRefresh) {
     WorkerPool::Shared().FrameUnpaced();
-  } else if (lastShown_ && lastReturned_) {
+  } else if (lastShown_ && lastReturned_ && lastCpu_) {
     WorkerPool::Shared().FramePaced(std::chrono::duration<double>(now - *lastReturned_).count(),
+                                    cpu - *lastCpu_,
                                     std::chrono::duration<double>(now - *lastShown_).count());
   }
   lastShown_ = now;
+  lastCpu_ = cpu;
   // Only what changed since the last frame need be put on the window.
   backend::FrameRect changed;
   frame.TakeChanges(changed.x0, changed.y0, changed.x1, changed.y1);

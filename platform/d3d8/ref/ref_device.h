@@ -62,6 +62,7 @@ class RefDevice final : public DeviceCore {
   // When the previous frame was handed to the backend, and when that returned:
   // the work of a frame lies between one return and the next hand-over.
   std::optional<std::chrono::steady_clock::time_point> lastShown_, lastReturned_;
+  std::optional<double> lastCpu_;  // the process's processor seconds at the last hand-over
 };
 
 }  // namespace vx::d3d8::ref

@@ -4,6 +4,7 @@
 #include <d3d8/ref_control.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace vx::d3d8::ref {
@@ -31,6 +32,9 @@ WorkerPool::~WorkerPool() {
 
 void WorkerPool::Start(unsigned workers) {
   workers_ = inUse_ = workers;
+  estimates_.assign(workers + 1, Estimate{});
+  frame_ = 0;
+  framesHere_ = 0;
   stopping_ = false;
   for (unsigned i = 1; i < workers; ++i) {
     slots_.push_back(std::make_unique<Slot>());
@@ -55,7 +59,8 @@ void WorkerPool::SetWorkers(unsigned count) {
   std::lock_guard<std::mutex> run(runLock_);
   unsigned want = count ? count : DefaultWorkers();
   if (want == workers_) {
-    inUse_ = workers_;
+    Use(workers_);
+    estimates_.assign(workers_ + 1, Estimate{});
     return;
   }
   Stop();
@@ -74,22 +79,84 @@ unsigned WorkerPool::WorkersInUse() {
   return inUse_;
 }
 
-void WorkerPool::FramePaced(double busySeconds, double periodSeconds) {
+bool WorkerPool::Known(unsigned count) const {
+  const Estimate& e = estimates_[count];
+  return e.at != 0 && frame_ - e.at <= kStale;
+}
+
+void WorkerPool::Use(unsigned count) {
+  if (count != inUse_) framesHere_ = 0;
+  inUse_ = count;
+}
+
+void WorkerPool::FramePaced(double busySeconds, double cpuSeconds, double periodSeconds) {
   std::lock_guard<std::mutex> run(runLock_);
-  if (workers_ == 0 || !(periodSeconds > 0.0) || !(busySeconds >= 0.0)) return;
-  if (busySeconds > 0.8 * periodSeconds) {
+  if (workers_ == 0 || !(periodSeconds > 0.0) || !(busySeconds >= 0.0) || !(cpuSeconds >= 0.0) ||
+      !std::isfinite(busySeconds) || !std::isfinite(cpuSeconds) || !std::isfinite(periodSeconds)) {
+    return;
+  }
+  // Wall time per period, not seconds: the period itself stretches when late.
+  const double share = busySeconds / periodSeconds;
+  ++frame_;
+  Estimate& here = estimates_[inUse_];
+  if (framesHere_ == 0 || !Known(inUse_)) {
+    here = Estimate{share, cpuSeconds, frame_};
+  } else {
+    // Smoothed over the last few frames: single frames on a shared machine
+    // are too noisy to choose by.
+    here.busy += (share - here.busy) / 4;
+    here.cpu += (cpuSeconds - here.cpu) / 4;
+    here.at = frame_;
+  }
+  ++framesHere_;
+
+  if (share > kLate) {
     // Barely in time, or late: add half again at once, so a heavy scene
     // catches up within a frame or two.
-    inUse_ = std::min(workers_, inUse_ + std::max(1u, inUse_ / 2));
-  } else if (inUse_ > 1 && busySeconds * inUse_ / (inUse_ - 1) < 0.6 * periodSeconds) {
-    // One worker less still leaves room, and well below the mark that adds one back.
-    --inUse_;
+    // Just one more where that count is known to fit.
+    const bool nextFits =
+        inUse_ < workers_ && Known(inUse_ + 1) && estimates_[inUse_ + 1].busy <= kFit;
+    Use(nextFits ? inUse_ + 1 : std::min(workers_, inUse_ + std::max(1u, inUse_ / 2)));
+    return;
+  }
+  if (framesHere_ < kSettle) return;
+  if (here.busy > kFit) {
+    if (inUse_ < workers_) Use(inUse_ + 1);
+    return;
+  }
+  // This count fits: a neighbour is worth it only for less processor time.
+  // More workers only where they are known to cost clearly less; fewer where
+  // they are known to fit and cost about the same or less, and otherwise
+  // where even perfect scaling would keep their frames within the period
+  // (within the margin when their figures say they did not fit: those came
+  // from a heavier scene). A try that barely fits moves straight back up.
+  constexpr double kSame = 0.05;
+  if (inUse_ < workers_ && Known(inUse_ + 1)) {
+    const Estimate& above = estimates_[inUse_ + 1];
+    if (above.busy <= kFit && above.cpu < here.cpu * (1 - kSame)) {
+      Use(inUse_ + 1);
+      return;
+    }
+  }
+  if (inUse_ > 1) {
+    const unsigned fewer = inUse_ - 1;
+    const Estimate& below = estimates_[fewer];
+    const double worstBusy = here.busy * inUse_ / fewer;
+    bool worth = false;
+    if (!Known(fewer)) {
+      worth = worstBusy <= 1.0;
+    } else if (below.busy <= kFit) {
+      worth = below.cpu <= here.cpu * (1 + kSame);
+    } else {
+      worth = worstBusy <= kFit;
+    }
+    if (worth) Use(fewer);
   }
 }
 
 void WorkerPool::FrameUnpaced() {
   std::lock_guard<std::mutex> run(runLock_);
-  inUse_ = workers_;
+  Use(workers_);
 }
 
 void WorkerPool::Work() {

@@ -1,9 +1,11 @@
 // The threads that share a draw's screen tiles. One pool per process, sized
 // by SetRefWorkerCount or the VX_REF_THREADS environment variable; all cores
 // by default. The calling thread works too, so one worker means no threads.
-// Frames paced to the display's refresh use only as many of the workers as
-// keep up with it: on a loaded or virtual machine every extra thread costs
-// processor time of its own, and a screensaver should leave the rest idle.
+// Frames paced to the display's refresh use the number of workers that costs
+// the least processor time per frame while the frame still fits the period
+// with room to spare: on a loaded or virtual machine every extra thread costs
+// wake-ups, cache misses and memory traffic of its own, and a screensaver
+// should leave the rest of the machine idle.
 #pragma once
 
 #include <atomic>
@@ -30,21 +32,36 @@ class WorkerPool {
   // returns when all are done. Calls from several threads take turns.
   void Run(unsigned count, const std::function<void(unsigned)>& task);
 
-  // After a frame that waited for the refresh: `busySeconds` of work in a
-  // period of `periodSeconds` from the previous frame. Fewer workers are used
-  // while the frame would still take well under the period with one less,
-  // more as soon as it barely fits. Unpaced frames use every worker.
-  void FramePaced(double busySeconds, double periodSeconds);
+  // After a frame that waited for the refresh: `busySeconds` of work (wall
+  // time) and `cpuSeconds` of processor time (all threads) in a period of
+  // `periodSeconds` from the previous frame. The pool keeps figures per count
+  // of workers and moves one step at a time towards the cheaper neighbour
+  // that still fits; a frame that barely fits adds workers at once. Unpaced
+  // frames use every worker.
+  void FramePaced(double busySeconds, double cpuSeconds, double periodSeconds);
   void FrameUnpaced();
   unsigned WorkersInUse();
 
+  // The pacing's figures, for tests that drive it.
+  static constexpr double kFit = 0.8;      // a count fits when its frames take at most this share
+  static constexpr double kLate = 0.9;     // one frame above this share adds workers at once
+  static constexpr unsigned kSettle = 8;   // frames at a count before it is judged
+  static constexpr unsigned kStale = 600;  // frames after which a count's figures are retried
+
  private:
+  struct Estimate {        // smoothed figures of paced frames drawn with one count of workers
+    double busy = 0.0;     // share of the period the work took
+    double cpu = 0.0;      // processor seconds
+    std::uint64_t at = 0;  // the frame that last updated them; 0 for never
+  };
   struct Slot {  // one per thread, so that a run wakes only the threads it uses
     std::condition_variable wake;
     std::uint64_t generation = 0;
   };
 
   void Start(unsigned workers);
+  bool Known(unsigned count) const;
+  void Use(unsigned count);
   void Stop();
   void Loop(Slot& slot);
   void Work();
@@ -55,7 +72,10 @@ class WorkerPool {
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<std::thread> threads_;
   unsigned workers_ = 0;
-  unsigned inUse_ = 0;  // workers a run uses, the caller included
+  unsigned inUse_ = 0;               // workers a run uses, the caller included
+  std::vector<Estimate> estimates_;  // by count of workers in use
+  std::uint64_t frame_ = 0;          // paced frames so far
+  unsigned framesHere_ = 0;          // paced frames since the count last changed
   bool stopping_ = false;
   const std::function<void(unsigned)>* task_ = nullptr;
   unsigned count_ = 0;
