@@ -28,7 +28,9 @@ class RefDevice final : public DeviceCore {
   // more than the inline ones keep, and the chunk's triangles by screen
   // tile: those of tile i are binned[binStart[i]] up to binned[binStart[i + 1]],
   // in drawing order (no bins at all when binStart is empty).
-  struct TriangleChunk {
+  // A cache line or more each: workers filling neighbouring chunks would
+  // otherwise write the same line at every triangle.
+  struct alignas(64) TriangleChunk {
     std::vector<Triangle> triangles;
     std::vector<ExtraPlanes> extras;
     std::vector<std::uint32_t> binStart;
