@@ -41,6 +41,8 @@ void ToScreen(const ClipVertex& v, const VertexState& vs, ScreenVertex& out) {
   const float y = vs.vpY + (1.0f - v.pos[1] * q) * vs.vpHalfH;
   out.z = vs.minZ + v.pos[2] * q * (vs.maxZ - vs.minZ);
   out.q = q;
+  out.u = v.attr[kTex];
+  out.v = v.attr[kTex + 1];
   out.attr = v.attr;
   out.flags = 0;
   // The clipper keeps positions inside the guard band; anything else (or
@@ -118,7 +120,7 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
     // computed exactly as the scalar lines below would.
     __m128 f[3], raw[3];
     for (int i = 0; i < 3; ++i) {
-      raw[i] = _mm_setr_ps(v[i]->z, q[i], at[i][kTex], at[i][kTex + 1]);
+      raw[i] = _mm_loadu_ps(&v[i]->z);  // z, q, u, v
       f[i] = _mm_mul_ps(raw[i], _mm_setr_ps(1.0f, 1.0f, q[i], q[i]));
     }
     const __m128 d1 = _mm_sub_ps(f[1], f[0]), d2 = _mm_sub_ps(f[2], f[0]);

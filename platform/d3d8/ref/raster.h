@@ -62,11 +62,13 @@ static_assert(offsetof(Triangle, plane) == offsetof(Triangle, x0) + 2 * sizeof(f
 // work out again: the fixed-point position and whether the diffuse colour is
 // white. Its attributes stay where they are.
 struct ScreenVertex {
+  float z, q, u, v;     // u and v: stage 0's coordinates, as attr[kTex] and attr[kTex + 1]
   std::int32_t fx, fy;  // position in 1 / 2^kSubPixelBits pixels
-  float z, q;
   std::uint32_t flags;
   const float* attr;  // kAttrs of them
 };
+// Set-up loads z, q, u and v as one run of floats.
+static_assert(offsetof(ScreenVertex, v) == offsetof(ScreenVertex, z) + 3 * sizeof(float));
 constexpr std::uint32_t kVertexClipped = 1u << 0;    // outside a clip plane: not set up here
 constexpr std::uint32_t kVertexOffLimits = 1u << 1;  // too far out for fixed point, or not a number
 constexpr std::uint32_t kVertexWhite = 1u << 2;      // diffuse 1.0, alpha too
