@@ -65,11 +65,22 @@ void SettleColor(SurfaceStorage& target, UINT x0, UINT y0, UINT x1, UINT y1) {
   x1 = std::min(x1, target.Width());
   y1 = std::min(y1, target.Height());
   if (!target.Owes() || x0 >= x1 || y0 >= y1) return;
-  const UINT bx0 = x0 / kTileSize, bx1 = (x1 - 1) / kTileSize;
-  const UINT by0 = y0 / kTileSize, by1 = (y1 - 1) / kTileSize;
-  WorkerPool::Shared().Run(by1 - by0 + 1, [&](unsigned row) {
-    for (UINT bx = bx0; bx <= bx1; ++bx) target.SettleBlock(bx, by0 + row);
-  });
+  const UINT bx0 = x0 / kTileSize, bx1 = (x1 - 1) / kTileSize + 1;
+  const UINT by0 = y0 / kTileSize, by1 = (y1 - 1) / kTileSize + 1;
+  // Mostly the draws have settled what they touch and few blocks are left
+  // (where the last frame drew and this one did not): too few to wake the
+  // workers for.
+  constexpr UINT kBlocksForWorkers = 4;
+  const UINT owed = target.OwedBlocks(bx0, by0, bx1, by1);
+  if (owed > kBlocksForWorkers) {
+    WorkerPool::Shared().Run(by1 - by0, [&](unsigned row) {
+      for (UINT bx = bx0; bx < bx1; ++bx) target.SettleBlock(bx, by0 + row);
+    });
+  } else if (owed > 0) {
+    for (UINT by = by0; by < by1; ++by) {
+      for (UINT bx = bx0; bx < bx1; ++bx) target.SettleBlock(bx, by);
+    }
+  }
   if (x0 == 0 && y0 == 0 && x1 == target.Width() && y1 == target.Height()) target.Settle();
 }
 

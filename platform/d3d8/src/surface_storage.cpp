@@ -55,6 +55,17 @@ bool SurfaceStorage::ClearLater(const std::uint8_t* pixel) {
   return true;
 }
 
+UINT SurfaceStorage::OwedBlocks(UINT bx0, UINT by0, UINT bx1, UINT by1) const {
+  if (!owes_) return 0;
+  UINT owed = 0;
+  for (UINT by = by0; by < std::min(by1, blocksY_); ++by) {
+    for (UINT bx = bx0; bx < std::min(bx1, blocksX_); ++bx) {
+      owed += blocks_[std::size_t{by} * blocksX_ + bx] & kOwed;
+    }
+  }
+  return owed;
+}
+
 void SurfaceStorage::SettleBlock(UINT bx, UINT by) {
   if (bx >= blocksX_ || by >= blocksY_) return;
   std::uint8_t& b = blocks_[std::size_t{by} * blocksX_ + bx];

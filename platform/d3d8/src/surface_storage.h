@@ -61,6 +61,8 @@ class SurfaceStorage {
   // the surface keeps no blocks, and the caller writes the clear itself.
   bool ClearLater(const std::uint8_t* pixel);
   bool Owes() const { return owes_; }
+  // Blocks in columns [bx0, bx1) and rows [by0, by1) that owe a clear.
+  UINT OwedBlocks(UINT bx0, UINT by0, UINT bx1, UINT by1) const;
   UINT BlocksX() const { return blocksX_; }
   UINT BlocksY() const { return blocksY_; }
   // Writes the clear block (bx, by) still owes, if any.
