@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,57 @@ std::vector<SequenceCase> Cases() {
     moving.steps.push_back(Present());
   }
   cases.push_back(moving);
+  // Steps drawn at random, so that blocks meet every step in every state:
+  // noted, written, holding the colour of an earlier clear or another one.
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    SequenceCase random{nullptr, D3DFMT_X8R8G8B8, {}};
+    random.name = seed == 1 ? "RandomSteps1" : seed == 2 ? "RandomSteps2" : "RandomSteps3";
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const std::uint32_t colors[] = {kBlack, kRed, kBlue, kWhite};
+    auto color = [&] { return colors[pick(0, 3)]; };
+    auto rect = [&](int margin) {
+      const int x = pick(-margin, kWidth - 1), y = pick(-margin, kHeight - 1);
+      return D3DRECT{x, y, x + pick(1, kWidth), y + pick(1, kHeight)};
+    };
+    for (int i = 0; i < 60; ++i) {
+      switch (pick(0, 9)) {
+        case 0:
+        case 1:
+          random.steps.push_back(ClearAll(color()));
+          break;
+        case 2:
+          random.steps.push_back({Step::ClearRects, color(), {rect(10), rect(10)}});
+          break;
+        case 3:
+        case 4:
+          random.steps.push_back({Step::Fill, color(), {rect(10)}});
+          break;
+        case 5: {
+          D3DRECT r = rect(0);
+          r.x2 = std::min<LONG>(r.x2, kWidth), r.y2 = std::min<LONG>(r.y2, kHeight);
+          random.steps.push_back({Step::Poke, color(), {r}});
+          break;
+        }
+        case 6: {
+          // The whole target most of the time; else a part, on the block grid or off it.
+          D3DRECT r{0, 0, kWidth, kHeight};
+          if (pick(0, 1)) {
+            r.x1 = pick(0, 2) == 0 ? 64 * pick(0, 2) : pick(0, kWidth - 1);
+            r.y1 = pick(0, 2) == 0 ? 64 * pick(0, 1) : pick(0, kHeight - 1);
+            r.x2 = pick(r.x1 + 1, kWidth), r.y2 = pick(r.y1 + 1, kHeight);
+          }
+          random.steps.push_back({Step::Viewport, 0, {r}});
+          break;
+        }
+        default:
+          random.steps.push_back(Present());
+          break;
+      }
+    }
+    random.steps.push_back(Present());
+    cases.push_back(random);
+  }
   return cases;
 }
 
