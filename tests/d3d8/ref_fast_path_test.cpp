@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -26,6 +27,7 @@ struct FastCase {
   DWORD address;
   DWORD zfunc;
   bool zwrite;
+  float small = 12.0f;  // the size of most triangles, in pixels; 0 for Mosaic's
 };
 
 void PrintTo(const FastCase& c, std::ostream* os) {
@@ -35,12 +37,12 @@ void PrintTo(const FastCase& c, std::ostream* os) {
 // Overlapping triangles of every size, mostly small, at random depths and
 // perspective; some with a colour that is not white, some with a coordinate
 // equal at all corners, some reaching far outside the target.
-std::vector<TlVertex> Scene(std::uint32_t seed, float width, float height) {
+std::vector<TlVertex> Scene(std::uint32_t seed, float width, float height, float small) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   std::vector<TlVertex> v;
   for (int i = 0; i < 900; ++i) {
-    const float size = i % 50 == 0 ? 2.5f * width : (i % 7 == 0 ? 60.0f : 12.0f);
+    const float size = i % 50 == 0 ? 2.5f * width : (i % 7 == 0 ? 60.0f : small);
     const float cx = unit(rng) * width, cy = unit(rng) * height;
     const DWORD color = i % 11 == 0 ? 0xFF80C040u : 0xFFFFFFFFu;
     const bool flatU = i % 13 == 0;
@@ -54,6 +56,35 @@ std::vector<TlVertex> Scene(std::uint32_t seed, float width, float height) {
       p.u = flatU ? 0.375f : unit(rng) * 3.0f - 1.0f;
       p.v = unit(rng) * 3.0f - 1.0f;
       v.push_back(p);
+    }
+  }
+  return v;
+}
+
+// The target tiled with triangles a few pixels across, each with planes of
+// its own, so that most groups of four pixels show two or more triangles:
+// cells of 3 by 3 pixels, split in two along a diagonal, corners jittered.
+std::vector<TlVertex> Mosaic(std::uint32_t seed, float width, float height) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::vector<TlVertex> v;
+  constexpr float kCell = 3.0f;
+  for (float y = 0; y < height; y += kCell) {
+    for (float x = 0; x < width; x += kCell) {
+      const float corners[4][2] = {{x, y}, {x + kCell, y}, {x, y + kCell}, {x + kCell, y + kCell}};
+      for (const auto& triangle : {std::array{0, 1, 2}, std::array{1, 3, 2}}) {
+        for (int k : triangle) {
+          TlVertex p;
+          p.x = corners[k][0] + (unit(rng) - 0.5f) * 0.8f;
+          p.y = corners[k][1] + (unit(rng) - 0.5f) * 0.8f;
+          p.z = unit(rng);
+          p.rhw = 0.2f + unit(rng);
+          p.color = 0xFFFFFFFFu;
+          p.u = unit(rng) * 3.0f - 1.0f;
+          p.v = unit(rng) * 3.0f - 1.0f;
+          v.push_back(p);
+        }
+      }
     }
   }
   return v;
@@ -91,7 +122,7 @@ std::vector<std::uint32_t> Render(const FastCase& c, bool general) {
   d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
   // Two draws, so that the second is tested against the first's depths.
   for (std::uint32_t seed : {1u, 2u}) {
-    const auto v = Scene(seed, 203, 150);
+    const auto v = c.small > 0 ? Scene(seed, 203, 150, c.small) : Mosaic(seed, 203, 150);
     EXPECT_EQ(Draw(d, kTlFvf, D3DPT_TRIANGLELIST, v, static_cast<UINT>(v.size() / 3)), D3D_OK);
   }
   auto pixels = h.ReadBackBuffer();
@@ -118,20 +149,21 @@ TEST_P(RefFastPathTest, MatchesTheGeneralPathPixelForPixel) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, RefFastPathTest,
-    ::testing::Values(FastCase{"BilinearWrapPow2", 64, 32, D3DTEXF_LINEAR, D3DTADDRESS_WRAP,
-                               D3DCMP_LESSEQUAL, true},
-                      FastCase{"BilinearWrapAnySize", 48, 20, D3DTEXF_LINEAR, D3DTADDRESS_WRAP,
-                               D3DCMP_LESSEQUAL, true},
-                      FastCase{"BilinearWrapOddSides", 257, 129, D3DTEXF_LINEAR, D3DTADDRESS_WRAP,
-                               D3DCMP_LESSEQUAL, true},
-                      FastCase{"BilinearWrapOneTexelWide", 1, 7, D3DTEXF_LINEAR, D3DTADDRESS_WRAP,
-                               D3DCMP_LESSEQUAL, true},
-                      FastCase{"LessWithoutDepthWrites", 48, 20, D3DTEXF_LINEAR, D3DTADDRESS_WRAP,
-                               D3DCMP_LESS, false},
-                      FastCase{"LessPointClamp", 16, 16, D3DTEXF_POINT, D3DTADDRESS_CLAMP,
-                               D3DCMP_LESS, true},
-                      FastCase{"BilinearMirror", 32, 8, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR,
-                               D3DCMP_LESSEQUAL, true}),
+    ::testing::Values(
+        FastCase{"BilinearWrapPow2", 64, 32, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, D3DCMP_LESSEQUAL,
+                 true},
+        FastCase{"BilinearWrapAnySize", 48, 20, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, D3DCMP_LESSEQUAL,
+                 true},
+        FastCase{"BilinearWrapOddSides", 257, 129, D3DTEXF_LINEAR, D3DTADDRESS_WRAP,
+                 D3DCMP_LESSEQUAL, true},
+        FastCase{"BilinearWrapOneTexelWide", 1, 7, D3DTEXF_LINEAR, D3DTADDRESS_WRAP,
+                 D3DCMP_LESSEQUAL, true},
+        FastCase{"Mosaic", 48, 20, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, D3DCMP_LESSEQUAL, true, 0.0f},
+        FastCase{"LessWithoutDepthWrites", 48, 20, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, D3DCMP_LESS,
+                 false},
+        FastCase{"LessPointClamp", 16, 16, D3DTEXF_POINT, D3DTADDRESS_CLAMP, D3DCMP_LESS, true},
+        FastCase{"BilinearMirror", 32, 8, D3DTEXF_LINEAR, D3DTADDRESS_MIRROR, D3DCMP_LESSEQUAL,
+                 true}),
     [](const ::testing::TestParamInfo<FastCase>& info) { return std::string(info.param.name); });
 
 // A draw of thousands of triangles is set up and binned in chunks on several

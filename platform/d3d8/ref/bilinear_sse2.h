@@ -41,6 +41,13 @@ VX_SSE2_INLINE __m128i Lerp16(__m128i a, __m128i b, __m128i w) {
 // Sides up to this long: texel offsets come from 16-bit multiplies.
 constexpr int kMaxSide = 32767;
 
+// Where four texels of a level are read and how they are blended: the first
+// texel's column and row (16 bits each, column low) and the weights of the
+// next column (low four 16-bit lanes) and row (high four).
+struct Spot {
+  __m128i texel, weights;
+};
+
 // Four texels of one level at (u, v), both axes wrapped; `Pow2Sides` when both
 // sides are powers of two. Made once for many groups of four: the level's
 // constants stay at hand. Both sides at most kMaxSide.
@@ -52,8 +59,8 @@ class WrapFilter {
         pitch_(static_cast<std::size_t>(l.width)),
         width_(_mm_set1_epi32(l.width)),
         height_(_mm_set1_epi32(l.height)),
-        lastPairX_(_mm_set1_epi32(l.width - 2)),
-        lastPairY_(_mm_set1_epi32(l.height - 2)),
+        rowStep_(_mm_set1_epi32(1 | l.width << 16)),
+        lastPair_(_mm_set1_epi32(((l.width - 2) & 0xFFFF) | (l.height - 2) << 16)),
         scaleX_(_mm_set1_ps(static_cast<float>(l.width) * (Pow2Sides ? 256.0f : 1.0f))),
         scaleY_(_mm_set1_ps(static_cast<float>(l.height) * (Pow2Sides ? 256.0f : 1.0f))),
         biasX_(_mm_set1_epi32((l.width << 8) - 128)),
@@ -61,21 +68,35 @@ class WrapFilter {
         maskX_(_mm_set1_epi32(l.width - 1)),
         maskY_(_mm_set1_epi32(l.height - 1)) {}
 
-  VX_SSE2_INLINE __m128i operator()(__m128 u, __m128 v) const {
-    // Coordinates already in [0, 1) reduce to themselves.
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(u, zero), _mm_cmplt_ps(u, one)),
-                                     _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_cmplt_ps(v, one)));
-    if (_mm_movemask_ps(inside) != 15) u = WrapReduce(u), v = WrapReduce(v);
+  VX_SSE2_INLINE __m128i operator()(__m128 u, __m128 v) const { return Fetch(Locate(u, v)); }
+
+  VX_SSE2_INLINE Spot Locate(__m128 u, __m128 v) const {
+    // Coordinates already in [0, 1) reduce to themselves. As unsigned
+    // integers those are the ones below 1.0's bits (not -0, not NaN).
+    const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const __m128i oneBits = _mm_set1_epi32(static_cast<int>(0x3F800000u ^ 0x80000000u));
+    const __m128i inside =
+        _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(_mm_castps_si128(u), sign), oneBits),
+                      _mm_cmplt_epi32(_mm_xor_si128(_mm_castps_si128(v), sign), oneBits));
+    if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 15) u = WrapReduce(u), v = WrapReduce(v);
     __m128i ix0, wx, iy0, wy;
     Axis(u, scaleX_, biasX_, maskX_, width_, ix0, wx);
     Axis(v, scaleY_, biasY_, maskY_, height_, iy0, wy);
-    // Texel offsets of the first corner: row times width in one 16-bit multiply-add.
-    const __m128i offA = _mm_add_epi32(_mm_madd_epi16(iy0, width_), ix0);
-    // Away from the last column and row, the second texel follows the first
-    // and the second row the first: two texels per load.
-    const __m128i edge =
-        _mm_or_si128(_mm_cmpgt_epi32(ix0, lastPairX_), _mm_cmpgt_epi32(iy0, lastPairY_));
+    return {_mm_or_si128(ix0, _mm_slli_epi32(iy0, 16)), _mm_packs_epi32(wx, wy)};
+  }
+
+  // Asks for the lines the first pixel of `spot` reads (the others' are
+  // mostly the same or next to them).
+  VX_SSE2_INLINE void Prefetch(const Spot& spot) const {
+    const char* first = reinterpret_cast<const char*>(
+        texels_ + _mm_cvtsi128_si32(_mm_madd_epi16(spot.texel, rowStep_)));
+    _mm_prefetch(first, _MM_HINT_T0);
+    _mm_prefetch(first + 4 * pitch_, _MM_HINT_T0);
+  }
+
+  VX_SSE2_INLINE __m128i Fetch(const Spot& spot) const {
+    // Offsets of the first corners: column plus row times width, in one multiply-add.
+    const __m128i offA = _mm_madd_epi16(spot.texel, rowStep_);
     alignas(16) std::int32_t oa[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(oa), offA);
     const std::uint32_t* const texels = texels_;
@@ -83,7 +104,9 @@ class WrapFilter {
     // of pixel 0, first of 1, second of 0, second of 1]; 2 and 3 in top23;
     // the second row's in bottom01 and bottom23.
     __m128i top01, top23, bottom01, bottom23;
-    if (!_mm_movemask_epi8(edge)) {
+    // Away from the last column and row, the second texel follows the first
+    // and the second row the first: two texels per load.
+    if (!_mm_movemask_epi8(_mm_cmpgt_epi16(spot.texel, lastPair_))) {
       auto pair = [](const std::uint32_t* p) {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
       };
@@ -94,6 +117,8 @@ class WrapFilter {
       bottom01 = _mm_unpacklo_epi32(pair(p0 + pitch_), pair(p1 + pitch_));
       bottom23 = _mm_unpacklo_epi32(pair(p2 + pitch_), pair(p3 + pitch_));
     } else {
+      const __m128i ix0 = _mm_and_si128(spot.texel, _mm_set1_epi32(0xFFFF));
+      const __m128i iy0 = _mm_srli_epi32(spot.texel, 16);
       const __m128i ix1 = Next(ix0, width_), iy1 = Next(iy0, height_);
       const __m128i rowB = _mm_madd_epi16(iy1, width_);
       alignas(16) std::int32_t ob[4], oc[4], od[4];
@@ -112,8 +137,8 @@ class WrapFilter {
     }
     const __m128i z = _mm_setzero_si128();
     // Weights per channel: pixels 0 and 1 in the low half, 2 and 3 in the high.
-    const __m128i wx16 = _mm_unpacklo_epi16(_mm_packs_epi32(wx, wx), _mm_packs_epi32(wx, wx));
-    const __m128i wy16 = _mm_unpacklo_epi16(_mm_packs_epi32(wy, wy), _mm_packs_epi32(wy, wy));
+    const __m128i wx16 = _mm_unpacklo_epi16(spot.weights, spot.weights);
+    const __m128i wy16 = _mm_unpackhi_epi16(spot.weights, spot.weights);
     const __m128i wxLo = _mm_unpacklo_epi32(wx16, wx16), wxHi = _mm_unpackhi_epi32(wx16, wx16);
     const __m128i wyLo = _mm_unpacklo_epi32(wy16, wy16), wyHi = _mm_unpackhi_epi32(wy16, wy16);
     const __m128i lo =
@@ -151,7 +176,9 @@ class WrapFilter {
 
   const std::uint32_t* texels_;
   std::size_t pitch_;
-  __m128i width_, height_, lastPairX_, lastPairY_;
+  __m128i width_, height_;
+  __m128i rowStep_;   // 1 and the width, as 16-bit pairs
+  __m128i lastPair_;  // the last column and row where a texel and the next are side by side
   __m128 scaleX_, scaleY_;
   __m128i biasX_, biasY_, maskX_, maskY_;
 };

@@ -27,16 +27,21 @@ namespace {
 
 enum SamplerKind { kGeneric, kWrapPow2, kWrapAny };
 
-// Four texels at (u, v): through the span sampler, or a filter of the fast path's own.
+// Four texels at (u, v): through the span sampler, or a filter of the fast
+// path's own. Locate finds where they are read, Fetch reads and blends them.
 template <int S>
 class Sampler {
  public:
   explicit Sampler(const SamplerState& s) : s_(s) {}
-  VX_INLINE __m128i operator()(__m128 u, __m128 v) const {
+  VX_INLINE sse2::Spot Locate(__m128 u, __m128 v) const {
+    return {_mm_castps_si128(u), _mm_castps_si128(v)};
+  }
+  VX_INLINE void Prefetch(const sse2::Spot&) const {}
+  VX_INLINE __m128i Fetch(const sse2::Spot& spot) const {
     alignas(16) float us[4], vs[4];
     alignas(16) std::uint32_t out[4];
-    _mm_store_ps(us, u);
-    _mm_store_ps(vs, v);
+    _mm_store_ps(us, _mm_castsi128_ps(spot.texel));
+    _mm_store_ps(vs, _mm_castsi128_ps(spot.weights));
     SampleSpan(s_, us, vs, nullptr, 4, out);
     return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
   }
@@ -78,6 +83,11 @@ struct Winners {
   alignas(16) std::uint32_t id[kTileSize * kIdStride];
   int x0, y0, x1, y1;          // the tile
   int minX, minY, maxX, maxY;  // pixels won, bounds inclusive; empty when minX > maxX
+  // Resolve's groups of four between finding their texels and reading them:
+  // where each group is and which lanes it stores, and its texels' spot.
+  static constexpr int kGroups = kTileSize * kTileSize / 4;
+  sse2::Spot spots[kGroups];
+  std::uint32_t groupAt[kGroups];  // column and row in the tile, 8 bits each, then the lanes
 };
 
 // One triangle's pass over the tile, clipped to the pixels it covers.
@@ -263,122 +273,196 @@ struct RowPlanes {
   __m128 constU, constV;  // all ones where the coordinate is the value itself
 };
 
+// Read as runs of floats: the anchor and the first planes, the Q, u and v planes in turn.
+static_assert(kPlaneU0 == kPlaneQ + 1 && kPlaneV0 == kPlaneU0 + 1);
+
 VX_INLINE void LoadRow(const Triangle& t, float y, RowPlanes& r) {
+  const __m128 anchor = _mm_loadu_ps(&t.x0);              // x0, y0, ...
+  const __m128 q = _mm_loadu_ps(&t.plane[kPlaneQ][0]);    // q, dq/dx, dq/dy, u
+  const __m128 uv = _mm_loadu_ps(&t.plane[kPlaneU0][1]);  // du/dx, du/dy, v, dv/dx
+  const __m128 vy = _mm_load_ss(&t.plane[kPlaneV0][2]);
+  // Values at the row's start: q, u and v at the anchor plus their steps down.
+  const __m128 at = _mm_shuffle_ps(q, uv, _MM_SHUFFLE(2, 2, 3, 0));  // q, u, v, v
+  const __m128 down = _mm_shuffle_ps(_mm_shuffle_ps(q, uv, _MM_SHUFFLE(1, 1, 2, 2)), vy,
+                                     _MM_SHUFFLE(0, 0, 2, 0));  // dq/dy, du/dy, dv/dy, dv/dy
   const __m128 dy = _mm_set1_ps(y - t.y0);
-  const float* pq = t.plane[kPlaneQ];
-  const float* pu = t.plane[kPlaneU0];
-  const float* pv = t.plane[kPlaneV0];
-  r.x0 = _mm_set1_ps(t.x0);
-  r.q = _mm_add_ps(_mm_set1_ps(pq[0]), _mm_mul_ps(_mm_set1_ps(pq[2]), dy));
-  r.qx = _mm_set1_ps(pq[1]);
-  r.ux = _mm_set1_ps(pu[1]);
-  r.vx = _mm_set1_ps(pv[1]);
-  const bool constU = (t.constant >> kTex) & 1, constV = (t.constant >> (kTex + 1)) & 1;
-  r.constU = _mm_castsi128_ps(_mm_set1_epi32(-static_cast<int>(constU)));
-  r.constV = _mm_castsi128_ps(_mm_set1_epi32(-static_cast<int>(constV)));
+  const __m128 start = _mm_add_ps(at, _mm_mul_ps(down, dy));
+  auto lane = [](__m128 v, int k) {
+    switch (k) {
+      case 0:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+      case 1:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+      case 2:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+      default:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+  };
+  r.x0 = lane(anchor, 0);
+  r.q = lane(start, 0);
+  r.qx = lane(q, 1);
+  // A constant coordinate's plane is its value and no steps: the row's start is that value.
+  r.u = lane(start, 1);
+  r.ux = lane(uv, 0);
+  r.v = lane(start, 2);
+  r.vx = lane(uv, 3);
+  const __m128i bits = _mm_setr_epi32(1 << kTex, 1 << (kTex + 1), 0, 0);
+  const __m128 constant = _mm_castsi128_ps(
+      _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(t.constant)), bits), bits));
+  r.constU = lane(constant, 0);
+  r.constV = lane(constant, 1);
+}
+
+// Texture coordinates of the four pixels from column x on, by one triangle's row planes.
+VX_INLINE void Coordinates(const RowPlanes& r, __m128 x, __m128& u, __m128& v) {
+  const __m128 fx = _mm_sub_ps(x, r.x0);  // exact: the anchor is near (see Fits)
+  const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(r.q, _mm_mul_ps(r.qx, fx)));
+  const __m128 uAt = _mm_mul_ps(_mm_add_ps(r.u, _mm_mul_ps(r.ux, fx)), w);
+  const __m128 vAt = _mm_mul_ps(_mm_add_ps(r.v, _mm_mul_ps(r.vx, fx)), w);
+  u = _mm_or_ps(_mm_and_ps(r.constU, r.u), _mm_andnot_ps(r.constU, uAt));
+  v = _mm_or_ps(_mm_and_ps(r.constV, r.v), _mm_andnot_ps(r.constV, vAt));
+}
+
+// The row planes of the last two triangles a row's groups showed.
+class RowCache {
+ public:
+  explicit RowCache(const Triangle* const* triangles) : triangles_(triangles) {}
+  void Start(float y) {
+    y_ = y;
+    id_[0] = id_[1] = kNoTriangle;
+  }
+  // Triangle `id`'s planes; the other entry stays until the next call.
+  VX_INLINE const RowPlanes& Get(std::uint32_t id) {
+    if (id_[last_] != id) {
+      last_ ^= 1;
+      if (id_[last_] != id) {
+        LoadRow(*triangles_[id], y_, planes_[last_]);
+        id_[last_] = id;
+      }
+    }
+    return planes_[last_];
+  }
+
+ private:
+  const Triangle* const* triangles_;
+  float y_ = 0;
+  std::uint32_t id_[2] = {kNoTriangle, kNoTriangle};
+  int last_ = 0;
+  RowPlanes planes_[2] = {};
+};
+
+// Texture coordinates of a group whose lanes show three or four triangles:
+// each lane from its own, loaded straight from the triangles (x0 and y0 sit
+// just before the planes, and stage 0's u and v planes follow one another).
+VX_INLINE void MixedCoordinates(const Triangle* const* tr, __m128 fx0, __m128 fy, __m128& u,
+                                __m128& v) {
+  auto load = [&](int k, const float* (*at)(const Triangle&)) { return _mm_loadu_ps(at(*tr[k])); };
+  const auto anchor = [](const Triangle& t) { return &t.x0; };                 // x0, y0, z, dz/dx
+  const auto qPlane = [](const Triangle& t) { return &t.plane[kPlaneZ][2]; };  // dz/dy, Q
+  const auto uPlane = [](const Triangle& t) { return &t.plane[kPlaneU0][0]; };
+  const auto vRest = [](const Triangle& t) { return &t.plane[kPlaneV0][1]; };
+  __m128 r0 = load(0, anchor), r1 = load(1, anchor), r2 = load(2, anchor), r3 = load(3, anchor);
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  const __m128 ax = r0, ay = r1;
+  __m128 zy = load(0, qPlane), q0 = load(1, qPlane), q1 = load(2, qPlane), q2 = load(3, qPlane);
+  _MM_TRANSPOSE4_PS(zy, q0, q1, q2);
+  __m128 q3 = load(0, uPlane), s0 = load(1, uPlane), s1 = load(2, uPlane), s2 = load(3, uPlane);
+  _MM_TRANSPOSE4_PS(q3, s0, s1, s2);
+  __m128 s3 = load(0, vRest), v2 = load(1, vRest), t2 = load(2, vRest), t3 = load(3, vRest);
+  _MM_TRANSPOSE4_PS(s3, v2, t2, t3);
+  // q0..q2: the Q plane; q3, s0, s1: u; s2, s3, v2: v.
+  const __m128i constant =
+      _mm_setr_epi32(static_cast<int>(tr[0]->constant), static_cast<int>(tr[1]->constant),
+                     static_cast<int>(tr[2]->constant), static_cast<int>(tr[3]->constant));
+  const __m128i bitU = _mm_set1_epi32(1 << kTex), bitV = _mm_set1_epi32(1 << (kTex + 1));
+  const __m128 constU = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(constant, bitU), bitU));
+  const __m128 constV = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(constant, bitV), bitV));
+  const __m128 dy = _mm_sub_ps(fy, ay);
+  const __m128 fx = _mm_sub_ps(fx0, ax);
+  const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f),
+                              _mm_add_ps(_mm_add_ps(q0, _mm_mul_ps(q2, dy)), _mm_mul_ps(q1, fx)));
+  const __m128 uAt =
+      _mm_mul_ps(_mm_add_ps(_mm_add_ps(q3, _mm_mul_ps(s1, dy)), _mm_mul_ps(s0, fx)), w);
+  const __m128 vAt =
+      _mm_mul_ps(_mm_add_ps(_mm_add_ps(s2, _mm_mul_ps(v2, dy)), _mm_mul_ps(s3, fx)), w);
   // A coordinate that is the same at all three corners is that value, unscaled.
-  r.u = constU ? _mm_set1_ps(pu[0])
-               : _mm_add_ps(_mm_set1_ps(pu[0]), _mm_mul_ps(_mm_set1_ps(pu[2]), dy));
-  r.v = constV ? _mm_set1_ps(pv[0])
-               : _mm_add_ps(_mm_set1_ps(pv[0]), _mm_mul_ps(_mm_set1_ps(pv[2]), dy));
+  u = _mm_or_ps(_mm_and_ps(constU, q3), _mm_andnot_ps(constU, uAt));
+  v = _mm_or_ps(_mm_and_ps(constV, s2), _mm_andnot_ps(constV, vAt));
 }
 
 // Texels of the pixels won, each from its triangle, then the winners forgotten.
-// Most groups of four show one triangle, whose planes for the row are kept
-// while the groups after it show it too; a group that mixes triangles loads
-// each lane's own.
+// First every group's texel spot, asking for its lines, then the texels read
+// and stored, by when most have come in. Most groups of four show one
+// triangle and most others two, whose planes for the row are kept while the
+// groups after them show them too.
 template <int S>
 void Resolve(const PixelState& ps, const Triangle* const* triangles, Winners& win) {
   if (win.minX > win.maxX) return;
   const Sampler<S> sample(ps.stages[0].sampler);
   const __m128i none = _mm_set1_epi32(static_cast<int>(kNoTriangle));
-  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-  const __m128 fLanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+  const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
   const int first = win.x0 + ((win.minX - win.x0) & ~3);
+  RowCache cache(triangles);
+  int groups = 0;
   for (int y = win.minY; y <= win.maxY; ++y) {
     const std::uint32_t* idRow = win.id + (y - win.y0) * kIdStride;
-    std::uint8_t* colorRow = ps.color + static_cast<std::size_t>(y) * ps.colorPitch;
-    const __m128 fy = _mm_set1_ps(static_cast<float>(y));
-    std::uint32_t current = kNoTriangle;  // the triangle `row` holds
-    RowPlanes row{};                      // set before use; cleared for the compiler's sake
+    cache.Start(static_cast<float>(y));
+    const std::uint32_t row = static_cast<std::uint32_t>(y - win.y0) << 8;
     for (int cx = first; cx <= win.maxX; cx += 4) {
       const std::uint32_t* ids = idRow + (cx - win.x0);
       const __m128i idv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids));
       const __m128i empty = _mm_cmpeq_epi32(idv, none);
       const unsigned live = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(empty))) & 15u;
       if (!live) continue;
-      // Lanes without a triangle borrow one, and are not stored.
-      const std::uint32_t any = ids[__builtin_ctz(live)];
-      const __m128i same =
-          _mm_or_si128(_mm_cmpeq_epi32(idv, _mm_set1_epi32(static_cast<int>(any))), empty);
-      // Pixel centres less the anchor, exact (cx + k is far below 2^24).
+      // Pixel centres; exact (far below 2^24).
+      const __m128 x = _mm_add_ps(_mm_set1_ps(static_cast<float>(cx)), lanes);
+      // Lanes without a triangle go with the first one, and are not stored.
+      const std::uint32_t a = ids[__builtin_ctz(live)];
+      const __m128i inA =
+          _mm_or_si128(_mm_cmpeq_epi32(idv, _mm_set1_epi32(static_cast<int>(a))), empty);
+      const unsigned restA = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(inA))) & 15u;
       __m128 u, v;
-      if (_mm_movemask_ps(_mm_castsi128_ps(same)) == 15) {
-        if (any != current) {
-          LoadRow(*triangles[any], static_cast<float>(y), row);
-          current = any;
-        }
-        const __m128 fx =
-            _mm_sub_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(cx)), fLanes), row.x0);
-        const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(row.q, _mm_mul_ps(row.qx, fx)));
-        const __m128 uAt = _mm_mul_ps(_mm_add_ps(row.u, _mm_mul_ps(row.ux, fx)), w);
-        const __m128 vAt = _mm_mul_ps(_mm_add_ps(row.v, _mm_mul_ps(row.vx, fx)), w);
-        u = _mm_or_ps(_mm_and_ps(row.constU, row.u), _mm_andnot_ps(row.constU, uAt));
-        v = _mm_or_ps(_mm_and_ps(row.constV, row.v), _mm_andnot_ps(row.constV, vAt));
+      if (!restA) {
+        Coordinates(cache.Get(a), x, u, v);
       } else {
-        const Triangle* tr[4];
-        for (int k = 0; k < 4; ++k) tr[k] = triangles[ids[k] == kNoTriangle ? any : ids[k]];
-        // Straight from the triangles: x0 and y0 sit just before the planes,
-        // and stage 0's u and v planes follow one another.
-        auto load = [&](int k, const float* (*at)(const Triangle&)) {
-          return _mm_loadu_ps(at(*tr[k]));
-        };
-        const auto anchor = [](const Triangle& t) { return &t.x0; };  // x0, y0, z, dz/dx
-        const auto qPlane = [](const Triangle& t) { return &t.plane[kPlaneZ][2]; };  // dz/dy, Q
-        const auto uPlane = [](const Triangle& t) { return &t.plane[kPlaneU0][0]; };
-        const auto vRest = [](const Triangle& t) { return &t.plane[kPlaneV0][1]; };
-        __m128 r0 = load(0, anchor), r1 = load(1, anchor), r2 = load(2, anchor),
-               r3 = load(3, anchor);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        const __m128 ax = r0, ay = r1;
-        __m128 zy = load(0, qPlane), q0 = load(1, qPlane), q1 = load(2, qPlane),
-               q2 = load(3, qPlane);
-        _MM_TRANSPOSE4_PS(zy, q0, q1, q2);
-        __m128 q3 = load(0, uPlane), s0 = load(1, uPlane), s1 = load(2, uPlane),
-               s2 = load(3, uPlane);
-        _MM_TRANSPOSE4_PS(q3, s0, s1, s2);
-        __m128 s3 = load(0, vRest), v2 = load(1, vRest), t2 = load(2, vRest), t3 = load(3, vRest);
-        _MM_TRANSPOSE4_PS(s3, v2, t2, t3);
-        // q0..q2: the Q plane; q3, s0, s1: u; s2, s3, v2: v.
-        const __m128i constant =
-            _mm_setr_epi32(static_cast<int>(tr[0]->constant), static_cast<int>(tr[1]->constant),
-                           static_cast<int>(tr[2]->constant), static_cast<int>(tr[3]->constant));
-        const __m128i bitU = _mm_set1_epi32(1 << kTex), bitV = _mm_set1_epi32(1 << (kTex + 1));
-        const __m128 constU =
-            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(constant, bitU), bitU));
-        const __m128 constV =
-            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(constant, bitV), bitV));
-        const __m128 dy = _mm_sub_ps(fy, ay);
-        const __m128 fx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(cx), lanes)), ax);
-        const __m128 w = _mm_div_ps(
-            _mm_set1_ps(1.0f), _mm_add_ps(_mm_add_ps(q0, _mm_mul_ps(q2, dy)), _mm_mul_ps(q1, fx)));
-        const __m128 uAt =
-            _mm_mul_ps(_mm_add_ps(_mm_add_ps(q3, _mm_mul_ps(s1, dy)), _mm_mul_ps(s0, fx)), w);
-        const __m128 vAt =
-            _mm_mul_ps(_mm_add_ps(_mm_add_ps(s2, _mm_mul_ps(v2, dy)), _mm_mul_ps(s3, fx)), w);
-        u = _mm_or_ps(_mm_and_ps(constU, q3), _mm_andnot_ps(constU, uAt));
-        v = _mm_or_ps(_mm_and_ps(constV, s2), _mm_andnot_ps(constV, vAt));
+        const std::uint32_t b = ids[__builtin_ctz(restA)];
+        const __m128 inB =
+            _mm_castsi128_ps(_mm_cmpeq_epi32(idv, _mm_set1_epi32(static_cast<int>(b))));
+        if ((static_cast<unsigned>(_mm_movemask_ps(inB)) | (15u & ~restA)) == 15u) {
+          __m128 ub, vb;
+          Coordinates(cache.Get(a), x, u, v);
+          Coordinates(cache.Get(b), x, ub, vb);
+          u = _mm_or_ps(_mm_andnot_ps(inB, u), _mm_and_ps(inB, ub));
+          v = _mm_or_ps(_mm_andnot_ps(inB, v), _mm_and_ps(inB, vb));
+        } else {
+          const Triangle* tr[4];
+          for (int k = 0; k < 4; ++k) tr[k] = triangles[ids[k] == kNoTriangle ? a : ids[k]];
+          MixedCoordinates(tr, x, _mm_set1_ps(static_cast<float>(y)), u, v);
+        }
       }
-      const __m128i texels = sample(u, v);
-      if (live == 15u) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(colorRow + 4 * std::size_t(cx)), texels);
-      } else {
-        alignas(16) std::uint32_t c[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(c), texels);
-        for (unsigned b = live; b; b &= b - 1) {
-          const int k = __builtin_ctz(b);
-          std::memcpy(colorRow + 4 * std::size_t(cx + k), &c[k], 4);
-        }
+      const sse2::Spot spot = sample.Locate(u, v);
+      sample.Prefetch(spot);
+      win.spots[groups] = spot;
+      win.groupAt[groups] = static_cast<std::uint32_t>(cx - win.x0) | row | live << 16;
+      ++groups;
+    }
+  }
+  for (int g = 0; g < groups; ++g) {
+    const __m128i texels = sample.Fetch(win.spots[g]);
+    const std::uint32_t at = win.groupAt[g];
+    const unsigned live = at >> 16;
+    std::uint8_t* out = ps.color +
+                        static_cast<std::size_t>(win.y0 + (at >> 8 & 255)) * ps.colorPitch +
+                        4 * static_cast<std::size_t>(win.x0 + (at & 255));
+    if (live == 15u) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), texels);
+    } else {
+      alignas(16) std::uint32_t c[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(c), texels);
+      for (unsigned b = live; b; b &= b - 1) {
+        const int k = __builtin_ctz(b);
+        std::memcpy(out + 4 * k, &c[k], 4);
       }
     }
   }
