@@ -10,6 +10,7 @@
 #include "../src/device_provider.h"
 #include "../src/formats.h"
 #include "ref_device.h"
+#include "worker_pool.h"
 
 namespace vx::d3d8 {
 namespace {
@@ -77,6 +78,8 @@ class RefProvider final : public DeviceProvider {
 
   HRESULT CreateDevice(const DeviceCreation& creation, D3DPRESENT_PARAMETERS* params,
                        IDirect3DDevice8** device) const override {
+    // The draw threads start while the application loads its resources.
+    ref::WorkerPool::Shared().StartAhead();
     auto* d = new (std::nothrow) ref::RefDevice(creation);
     if (!d) return E_OUTOFMEMORY;
     HRESULT hr = d->Init(params);

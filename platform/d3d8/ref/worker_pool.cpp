@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <system_error>
 
 namespace vx::d3d8::ref {
 namespace {
@@ -27,20 +29,43 @@ WorkerPool& WorkerPool::Shared() {
 }
 
 WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard<std::mutex> guard(starterLock_);
+    if (starter_.joinable()) starter_.join();
+  }
   Stop();
 }
 
+void WorkerPool::StartAhead() {
+  std::lock_guard<std::mutex> guard(starterLock_);
+  if (starter_.joinable()) return;  // asked before: the threads run or are on their way
+  try {
+    starter_ = std::thread([this] {
+      std::lock_guard<std::mutex> run(runLock_);
+      if (workers_ == 0) Start(DefaultWorkers());
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: the first run starts the workers itself.
+  }
+}
+
 void WorkerPool::Start(unsigned workers) {
-  workers_ = inUse_ = workers;
-  estimates_.assign(workers + 1, Estimate{});
-  frame_ = 0;
-  framesHere_ = 0;
   stopping_ = false;
   for (unsigned i = 1; i < workers; ++i) {
-    slots_.push_back(std::make_unique<Slot>());
-    Slot& slot = *slots_.back();
-    threads_.emplace_back([this, &slot] { Loop(slot); });
+    try {
+      slots_.push_back(std::make_unique<Slot>());
+      Slot& slot = *slots_.back();
+      threads_.emplace_back([this, &slot] { Loop(slot); });
+    } catch (const std::exception&) {
+      // Out of threads or memory: work with those that started.
+      if (slots_.size() > threads_.size()) slots_.pop_back();
+      break;
+    }
   }
+  workers_ = inUse_ = static_cast<unsigned>(threads_.size()) + 1;
+  estimates_.assign(workers_ + 1, Estimate{});
+  frame_ = 0;
+  framesHere_ = 0;
 }
 
 void WorkerPool::Stop() {

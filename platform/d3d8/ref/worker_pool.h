@@ -26,6 +26,9 @@ class WorkerPool {
 
   // 0 picks the default (VX_REF_THREADS, else every core).
   void SetWorkers(unsigned count);
+  // Starts the default threads on a thread of its own when none run yet, so
+  // that the first draw finds them waiting instead of creating them.
+  void StartAhead();
   unsigned Workers();
 
   // Calls task(i) for every i below `count`, spread over the workers in use;
@@ -66,7 +69,9 @@ class WorkerPool {
   void Loop(Slot& slot);
   void Work();
 
-  std::mutex runLock_;  // one Run at a time
+  std::mutex starterLock_;
+  std::thread starter_;  // StartAhead's
+  std::mutex runLock_;   // one Run at a time
   std::mutex lock_;
   std::condition_variable done_;
   std::vector<std::unique_ptr<Slot>> slots_;
