@@ -8,6 +8,8 @@
 #include <win32/native.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "device_harness.h"
 #include "draw_helpers.h"
@@ -226,6 +228,120 @@ TEST_F(DeviceTest, ALevelTakesPixelsOfItsExactSizeWhereALockCouldWriteThem) {
   }
   managed->Release();
   video->Release();
+}
+
+// Lower levels still being made elsewhere: a draw that samples level 0 alone
+// does not wait for them; any other use of the levels finishes them first,
+// once, and then sees them as made.
+TEST_F(DeviceTest, LevelsMadeLaterAreFinishedBeforeAnythingElseUsesThem) {
+  constexpr std::uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+  struct Pending final : d3d8::PendingTextureLevels {
+    Pending(int& finished, bool& gone) : finished(finished), gone(gone) {}
+    ~Pending() override { gone = true; }
+    void Finish(IDirect3DTexture8* texture) override {
+      ++finished;
+      const std::uint32_t colors[] = {kGreen, kBlue};
+      for (UINT l = 1; l <= 2; ++l) {
+        D3DLOCKED_RECT locked{};  // the texture's own locks, from inside
+        ASSERT_EQ(texture->LockRect(l, &locked, nullptr, 0), D3D_OK);
+        const UINT side = 8u >> l;
+        for (UINT y = 0; y < side; ++y)
+          for (UINT x = 0; x < side; ++x)
+            static_cast<std::uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] = colors[l - 1];
+        texture->UnlockRect(l);
+      }
+    }
+    int& finished;
+    bool& gone;
+  };
+  IDirect3DDevice8* d = h.device;
+  auto corner = [&] { return h.ReadBackBuffer()[0] & 0xFFFFFF; };
+  auto drawQuad = [&](DWORD mipFilter) {
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_MIPFILTER, mipFilter);
+    Draw(d, kTlFvf, D3DPT_TRIANGLELIST, Rect(0, 0, 2, 2, 0, 0xFFFFFFFF), 2);  // a quarter: level 2
+  };
+  struct Case {
+    const char* what;
+    std::function<std::uint32_t(IDirect3DTexture8*)> use;  // returns what it saw
+    int finishes;
+    std::uint32_t seen;
+  };
+  const Case cases[] = {
+      {"a draw of level 0 alone",
+       [&](IDirect3DTexture8*) {
+         drawQuad(D3DTEXF_NONE);
+         return corner();
+       },
+       0, kRed & 0xFFFFFF},
+      {"a mip-mapped draw",
+       [&](IDirect3DTexture8*) {
+         drawQuad(D3DTEXF_POINT);
+         drawQuad(D3DTEXF_POINT);  // finished once only
+         return corner();
+       },
+       1, kBlue & 0xFFFFFF},
+      {"a lock of a lower level",
+       [&](IDirect3DTexture8* t) {
+         D3DLOCKED_RECT locked{};
+         EXPECT_EQ(t->LockRect(1, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+         const std::uint32_t c = *static_cast<const std::uint32_t*>(locked.pBits);
+         t->UnlockRect(1);
+         return c & 0xFFFFFF;
+       },
+       1, kGreen & 0xFFFFFF},
+      {"a lock of level 0, which the filling may still read",
+       [&](IDirect3DTexture8* t) {
+         D3DLOCKED_RECT locked{};
+         EXPECT_EQ(t->LockRect(0, &locked, nullptr, 0), D3D_OK);
+         const std::uint32_t c = *static_cast<const std::uint32_t*>(locked.pBits);
+         t->UnlockRect(0);
+         return c & 0xFFFFFF;
+       },
+       1, kRed & 0xFFFFFF},
+      {"a lock through the level's surface",
+       [&](IDirect3DTexture8* t) {
+         IDirect3DSurface8* s = nullptr;
+         EXPECT_EQ(t->GetSurfaceLevel(2, &s), D3D_OK);
+         D3DLOCKED_RECT locked{};
+         EXPECT_EQ(s->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+         const std::uint32_t c = *static_cast<const std::uint32_t*>(locked.pBits);
+         s->UnlockRect();
+         s->Release();
+         return c & 0xFFFFFF;
+       },
+       1, kBlue & 0xFFFFFF},
+      {"the size of a level alone",
+       [&](IDirect3DTexture8* t) {
+         D3DSURFACE_DESC desc{};
+         EXPECT_EQ(t->GetLevelDesc(2, &desc), D3D_OK);
+         return std::uint32_t{desc.Width};
+       },
+       0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IDirect3DTexture8* t =
+        MakeTexture(d, 8, 8,
+                    {std::vector<std::uint32_t>(64, kRed), std::vector<std::uint32_t>(16),
+                     std::vector<std::uint32_t>(4)});
+    ASSERT_NE(t, nullptr);
+    int finished = 0;
+    bool gone = false;
+    std::unique_ptr<d3d8::PendingTextureLevels> pending = std::make_unique<Pending>(finished, gone);
+    ASSERT_TRUE(d3d8::DeferTextureLevels(t, pending));
+    EXPECT_EQ(pending, nullptr);
+    d->SetTexture(0, t);
+    EXPECT_EQ(c.use(t), c.seen);
+    EXPECT_EQ(finished, c.finishes);
+    EXPECT_EQ(gone, c.finishes > 0);  // a finished one is let go at once
+    d->SetTexture(0, nullptr);
+    t->Release();
+    EXPECT_TRUE(gone);  // an unfinished one goes with the texture
+  }
 }
 
 TEST_F(DeviceTest, BuffersLockWithinBounds) {

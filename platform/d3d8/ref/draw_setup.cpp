@@ -142,16 +142,19 @@ bool ResolveDraw(const DeviceState& state, const DrawTargets& targets, VertexSta
     if (st.textured) {
       SamplerState& sm = st.sampler;
       sm.levelCount = static_cast<int>(std::min<UINT>(texture->LevelCount(), kMaxLevels));
-      for (int l = 0; l < sm.levelCount; ++l) {
-        TextureLevel& level = texture->Level(static_cast<UINT>(l));
-        sm.levels[l].texels = level.Texels();
-        sm.levels[l].width = static_cast<int>(level.Storage().Width());
-        sm.levels[l].height = static_cast<int>(level.Storage().Height());
-      }
       sm.firstLevel = static_cast<int>(std::min<DWORD>(ts[D3DTSS_MAXMIPLEVEL], sm.levelCount - 1));
       sm.magFilter = ts[D3DTSS_MAGFILTER];
       sm.minFilter = ts[D3DTSS_MINFILTER];
       sm.mipFilter = ts[D3DTSS_MIPFILTER];
+      // Without mip filtering only the first level is read: the others are
+      // not asked for (they may still be being made).
+      const int lastRead = sm.mipFilter == D3DTEXF_NONE ? sm.firstLevel : sm.levelCount - 1;
+      for (int l = 0; l < sm.levelCount; ++l) {
+        TextureLevel& level = texture->Level(static_cast<UINT>(l));
+        sm.levels[l].texels = l >= sm.firstLevel && l <= lastRead ? level.Texels() : nullptr;
+        sm.levels[l].width = static_cast<int>(level.Width());
+        sm.levels[l].height = static_cast<int>(level.Height());
+      }
       sm.addressU = ts[D3DTSS_ADDRESSU];
       sm.addressV = ts[D3DTSS_ADDRESSV];
       sm.lodBias = FloatOf(ts[D3DTSS_MIPMAPLODBIAS]);

@@ -54,13 +54,30 @@ HRESULT TextureLevel::Init(UINT width, UINT height, D3DFORMAT format, D3DPOOL po
   return D3D_OK;
 }
 
+HRESULT TextureLevel::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+  owner_->Settle();
+  return storage_.Lock(locked, rect, flags);
+}
+
+HRESULT TextureLevel::UnlockRect() {
+  owner_->Settle();
+  return storage_.Unlock();
+}
+
+SurfaceStorage& TextureLevel::Storage() {
+  owner_->Settle();
+  return storage_;
+}
+
 bool TextureLevel::Adopt(PixelMemory& memory, bool opaque) {
+  owner_->Settle();
   if (!storage_.Adopt(memory)) return false;
   if (opaque && storage_.Format() == D3DFMT_X8R8G8B8) opaqueVersion_ = storage_.Version();
   return true;
 }
 
 const std::uint32_t* TextureLevel::Texels() {
+  if (index_ != 0) owner_->Settle();
   // Rows of 4-byte pixels have no padding (pitches round to 4 bytes).
   if (storage_.Format() == D3DFMT_A8R8G8B8 ||
       (storage_.Format() == D3DFMT_X8R8G8B8 && opaqueVersion_ == storage_.Version()))
@@ -87,7 +104,7 @@ HRESULT Texture::Init(UINT width, UINT height, UINT levels, DWORD usage, D3DFORM
   try {
     UINT w = width, h = height;
     for (UINT i = 0; i < levels; ++i) {
-      auto level = std::make_unique<TextureLevel>(this);
+      auto level = std::make_unique<TextureLevel>(this, i);
       HRESULT hr = level->Init(w, h, format, Pool(), usage);
       if (FAILED(hr)) return hr;
       // Textures in the default pool live where the application cannot reach them.
@@ -104,7 +121,7 @@ HRESULT Texture::Init(UINT width, UINT height, UINT levels, DWORD usage, D3DFORM
 
 HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
   if (level >= levels_.size()) return D3DERR_INVALIDCALL;
-  return levels_[level]->Storage().Describe(desc);
+  return levels_[level]->GetDesc(desc);
 }
 
 HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
@@ -120,14 +137,23 @@ bool AdoptTextureLevel(IDirect3DTexture8* texture, UINT level, PixelMemory& memo
   return ours->Level(level).Adopt(memory, opaque);
 }
 
+bool DeferTextureLevels(IDirect3DTexture8* texture,
+                        std::unique_ptr<PendingTextureLevels>& pending) {
+  auto* ours = dynamic_cast<Texture*>(texture);
+  if (!ours || !pending) return false;
+  ours->Settle();  // work handed over before goes first
+  ours->Defer(std::move(pending));
+  return true;
+}
+
 HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   if (level >= levels_.size()) return D3DERR_INVALIDCALL;
-  return levels_[level]->Storage().Lock(locked, rect, flags);
+  return levels_[level]->LockRect(locked, rect, flags);
 }
 
 HRESULT Texture::UnlockRect(UINT level) {
   if (level >= levels_.size()) return D3DERR_INVALIDCALL;
-  return levels_[level]->Storage().Unlock();
+  return levels_[level]->UnlockRect();
 }
 
 template <class Interface>

@@ -82,21 +82,25 @@ class Texture;
 // are the texture's.
 class TextureLevel final : public IDirect3DSurface8 {
  public:
-  explicit TextureLevel(Texture* owner) : owner_(owner) {}
+  TextureLevel(Texture* owner, UINT index) : owner_(owner), index_(index) {}
   HRESULT Init(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, DWORD usage);
   ULONG AddRef() override;
   ULONG Release() override;
   HRESULT GetDevice(IDirect3DDevice8** device) override;
   HRESULT GetDesc(D3DSURFACE_DESC* desc) override { return storage_.Describe(desc); }
-  HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override {
-    return storage_.Lock(locked, rect, flags);
-  }
-  HRESULT UnlockRect() override { return storage_.Unlock(); }
+  HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+  HRESULT UnlockRect() override;
 
-  SurfaceStorage& Storage() { return storage_; }
+  // Every use of the pixels, reading or writing, first waits for levels
+  // still being made (see PendingTextureLevels).
+  SurfaceStorage& Storage();
+  // The size, which no pending work changes.
+  UINT Width() const { return storage_.Width(); }
+  UINT Height() const { return storage_.Height(); }
   // The level as A8R8G8B8 rows (packed, width * height), refreshed when the
   // pixels changed since the last call. A8R8G8B8 levels, and X8R8G8B8 levels
-  // adopted as opaque, are their own sampling copy.
+  // adopted as opaque, are their own sampling copy. Level 0 is read without
+  // waiting for the lower levels.
   const std::uint32_t* Texels();
   bool Adopt(PixelMemory& memory, bool opaque);
 
@@ -104,6 +108,7 @@ class TextureLevel final : public IDirect3DSurface8 {
 
  private:
   Texture* owner_;
+  UINT index_;
   SurfaceStorage storage_;
   PixelArray<std::uint32_t> texels_;
   std::uint64_t texelsVersion_ = 0;
@@ -129,9 +134,19 @@ class Texture final : public DeviceChild<IDirect3DTexture8> {
   TextureLevel& Level(UINT level) { return *levels_[level]; }
   D3DFORMAT Format() const { return format_; }
 
+  void Defer(std::unique_ptr<PendingTextureLevels> pending) { pending_ = std::move(pending); }
+  // Lets levels still being made finish; a no-op once they have.
+  void Settle() {
+    if (!pending_) return;
+    std::unique_ptr<PendingTextureLevels> pending = std::move(pending_);
+    pending->Finish(this);
+  }
+
  private:
   std::vector<std::unique_ptr<TextureLevel>> levels_;
   D3DFORMAT format_ = D3DFMT_UNKNOWN;
+  // After the levels, so that it goes first: its thread may read level 0.
+  std::unique_ptr<PendingTextureLevels> pending_;
 };
 
 // Vertex and index buffers: plain bytes.

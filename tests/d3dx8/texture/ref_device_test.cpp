@@ -143,6 +143,46 @@ TEST_F(RefDeviceTexture, APrefetchedPictureGivesTheSameLevels) {
   }
 }
 
+// A prefetched texture's lower levels are still being filtered when the
+// call returns: whichever level is used first, and whatever is written to
+// level 0 meanwhile, they come out as those of a texture made without it.
+TEST_F(RefDeviceTexture, APrefetchedTexturesLowerLevelsAreTheSameWhateverIsUsedFirst) {
+  const std::string path = kMedia + "/lake.jpg";
+  ASSERT_EQ(SceneLoad(path), D3D_OK);
+  std::vector<std::vector<std::uint8_t>> alone;
+  for (UINT l = 0; l < texture_->GetLevelCount(); ++l) alone.push_back(Level(l, 4));
+  texture_->Release();
+  texture_ = nullptr;
+  enum class First { LastLevel, WriteLevel0, Nothing };
+  for (First first : {First::LastLevel, First::WriteLevel0, First::Nothing}) {
+    SCOPED_TRACE(static_cast<int>(first));
+    const unsigned takenBefore = PrefetchesTaken();
+    PrefetchTextureFromFile(harness_.device, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                            0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 0x70004, 0x70004, 0);
+    ASSERT_EQ(SceneLoad(path), D3D_OK);
+    ASSERT_EQ(PrefetchesTaken() - takenBefore, 1u);
+    const UINT levels = texture_->GetLevelCount();
+    ASSERT_EQ(levels, alone.size());
+    if (first == First::Nothing) {  // let go while the worker may still be filtering
+      texture_->Release();
+      texture_ = nullptr;
+      continue;
+    }
+    if (first == First::WriteLevel0) {
+      D3DLOCKED_RECT locked{};
+      ASSERT_EQ(texture_->LockRect(0, &locked, nullptr, 0), D3D_OK);
+      std::memset(locked.pBits, 0x5A, std::size_t(locked.Pitch) * 16);
+      texture_->UnlockRect(0);
+    }
+    for (UINT l = levels; l-- > 1;) EXPECT_TRUE(Level(l, 4) == alone[l]) << l;
+    if (first == First::LastLevel) {
+      EXPECT_TRUE(Level(0, 4) == alone[0]);
+    }
+    texture_->Release();
+    texture_ = nullptr;
+  }
+}
+
 TEST_F(RefDeviceTexture, CompressedFilesAreDecodedForTheReferenceDevice) {
   ASSERT_EQ(SceneLoad(kFixtures + "/dxt5.dds"), D3D_OK);
   D3DSURFACE_DESC desc{};

@@ -75,4 +75,21 @@ class PixelArray {
 // locked now, its format has no such rows or the size differs (nothing changes).
 bool AdoptTextureLevel(IDirect3DTexture8* texture, UINT level, PixelMemory& memory, bool opaque);
 
+// The lower levels (1 on) of a texture that are still being made elsewhere,
+// on another thread, from the pixels level 0 holds now. The texture calls
+// Finish, once, before anything reads or writes one of those levels or
+// writes level 0; Finish fills them through the texture's locks or
+// AdoptTextureLevel. Until then only level 0 is read, as draws that sample
+// no mip levels do. The destructor waits for the thread, which may be
+// reading level 0's memory.
+class PendingTextureLevels {
+ public:
+  virtual ~PendingTextureLevels() = default;
+  virtual void Finish(IDirect3DTexture8* texture) = 0;
+};
+
+// Hands `pending` to a texture from one of our devices (false, and nothing
+// taken, for anyone else's, which must be finished at once).
+bool DeferTextureLevels(IDirect3DTexture8* texture, std::unique_ptr<PendingTextureLevels>& pending);
+
 }  // namespace vx::d3d8

@@ -49,7 +49,8 @@ bool ParseRequestFilters(const TextureRequest& request, FilterSpec& image, Filte
 
 HRESULT PreparePicture(const std::uint8_t* data, std::size_t size, const TextureRequest& request,
                        const FilterSpec& imageFilter, const FilterSpec& mipFilter,
-                       const DeviceLimits& limits, bool buildChain, PreparedPicture& out) {
+                       const DeviceLimits& limits, bool buildChain, PreparedPicture& out,
+                       bool lowerLater) {
   DecodeHints hints;
   if (request.colorKey == 0 && AllowsScaledDecode(imageFilter)) {
     UINT fw = 0, fh = 0;
@@ -77,16 +78,25 @@ HRESULT PreparePicture(const std::uint8_t* data, std::size_t size, const Texture
                    ? full
                    : std::min(request.mipLevels, full);
   if (buildChain && image.compressed.empty()) {
+    const bool split = lowerLater && out.levels > 1;
     // The JPEG reader writes every alpha byte as 0xFF.
     BuildChain(out.pixels, image.width, image.height, &out.block, image.fileType == D3DXIFF_JPG,
-               out.size.width, out.size.height, out.levels, imageFilter, mipFilter, out.chain);
+               out.size.width, out.size.height, split ? 1 : out.levels, imageFilter, mipFilter,
+               out.chain);
+    if (split && out.chain.size() == 1) {
+      if (AllocateLowerLevels(out.chain[0].width, out.chain[0].height, out.levels, out.lower))
+        out.top = out.chain[0].bgra.data();
+      else
+        out.lower.clear();  // the texture's levels are filtered down from level 0 then
+    }
   }
   return S_OK;
 }
 
 HRESULT MakeTexture(IDirect3DDevice8* device, const TextureRequest& request,
                     const FilterSpec& imageFilter, const FilterSpec& mipFilter,
-                    PreparedPicture& picture, D3DXIMAGE_INFO* info, IDirect3DTexture8** out) {
+                    PreparedPicture& picture, D3DXIMAGE_INFO* info, IDirect3DTexture8** out,
+                    UINT fillLevels) {
   const Image& image = picture.image;
   if (info) {
     info->Width = image.fileWidth;
@@ -119,9 +129,9 @@ HRESULT MakeTexture(IDirect3DDevice8* device, const TextureRequest& request,
   if (FAILED(hr)) return hr;
   if (!texture) return D3DERR_INVALIDCALL;
   try {
-    hr = FillTextureLevels(texture, image, imageFilter, mipFilter,
-                           blocksFit && chosen == image.fileFormat,
-                           picture.chain.empty() ? nullptr : &picture.chain, picture.pixels);
+    hr = FillTextureLevels(
+        texture, image, imageFilter, mipFilter, blocksFit && chosen == image.fileFormat,
+        picture.chain.empty() ? nullptr : &picture.chain, picture.pixels, 0, fillLevels);
   } catch (const std::bad_alloc&) {
     hr = E_OUTOFMEMORY;
   }

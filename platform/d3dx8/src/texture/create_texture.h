@@ -40,19 +40,30 @@ struct PreparedPicture {
   TextureSize size{0, 0};
   UINT levels = 0;
   std::vector<ChainLevel> chain;  // empty, or one per level
+  // Prepared with the lower levels left for later: the chain holds level 0
+  // alone, `lower` every level's size and, from level 1 on, memory for
+  // ComputeLowerLevels, which reads level 0 at `top`. Empty otherwise.
+  std::vector<ChainLevel> lower;
+  const std::uint8_t* top = nullptr;
 };
 
 // Decodes `data` for `request` on a device with `limits`; with `buildChain`
-// also resizes the levels (a chain that runs out of memory is left empty).
-// The decoder's failure code, or S_OK. May throw std::bad_alloc.
+// also resizes the levels (a chain that runs out of memory is left empty),
+// and with `lowerLater` as well only level 0 when there are more (see
+// PreparedPicture::lower). The decoder's failure code, or S_OK. May throw
+// std::bad_alloc.
 HRESULT PreparePicture(const std::uint8_t* data, std::size_t size, const TextureRequest& request,
                        const FilterSpec& imageFilter, const FilterSpec& mipFilter,
-                       const DeviceLimits& limits, bool buildChain, PreparedPicture& out);
+                       const DeviceLimits& limits, bool buildChain, PreparedPicture& out,
+                       bool lowerLater = false);
 
 // Device half: the image information, the format, the texture and its
-// levels. The texture may take over the chain's memory.
+// levels, those below `fillLevels` (the others are left to the caller). The
+// texture may take over the chain's memory; once it has taken level 0's,
+// nothing fails any more.
 HRESULT MakeTexture(IDirect3DDevice8* device, const TextureRequest& request,
                     const FilterSpec& imageFilter, const FilterSpec& mipFilter,
-                    PreparedPicture& picture, D3DXIMAGE_INFO* info, IDirect3DTexture8** out);
+                    PreparedPicture& picture, D3DXIMAGE_INFO* info, IDirect3DTexture8** out,
+                    UINT fillLevels = UINT(-1));
 
 }  // namespace vx::d3dx

@@ -126,18 +126,60 @@ void BuildChain(const std::uint8_t* picture, UINT pw, UINT ph, d3d8::PixelMemory
   }
 }
 
+bool AllocateLowerLevels(UINT width, UINT height, UINT levels, std::vector<ChainLevel>& chain) {
+  try {
+    chain.clear();
+    chain.resize(levels);
+    UINT w = width, h = height;
+    for (UINT level = 0; level < levels; ++level) {
+      ChainLevel& out = chain[level];
+      if (level > 0) {
+        if (w == 1 && h == 1) return false;  // more levels than a full chain has
+        w = std::max<UINT>(1, w / 2);
+        h = std::max<UINT>(1, h / 2);
+        out.bgra = d3d8::PixelMemory::Allocate(std::size_t{w} * h * 4, false);
+        if (out.bgra.empty()) return false;
+      }
+      out.width = w;
+      out.height = h;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool ComputeLowerLevels(std::vector<ChainLevel>& chain, const std::uint8_t* top,
+                        const FilterSpec& mipFilter) {
+  const std::uint8_t* current = top;
+  try {
+    for (std::size_t level = 1; level < chain.size(); ++level) {
+      const ChainLevel& above = chain[level - 1];
+      ChainLevel& out = chain[level];
+      Resample(current, above.width, above.height, out.bgra.data(), out.width, out.height,
+               mipFilter);
+      out.opaque = Opaque(out.bgra);
+      current = out.bgra.data();
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
                           const FilterSpec& imageFilter, const FilterSpec& mipFilter,
                           bool useCompressed, std::vector<ChainLevel>* chain,
-                          const std::uint8_t* pixels) {
-  DWORD levels = texture->GetLevelCount();
+                          const std::uint8_t* pixels, UINT firstLevel, UINT endLevel) {
+  const DWORD levels = std::min<DWORD>(texture->GetLevelCount(), endLevel);
+  if (!chain || chain->size() < levels) firstLevel = 0;
   // `current` is the level just written: the picture itself while no level
   // has needed resizing, else one of the two buffers.
   std::vector<std::uint8_t> buffers[2];
   const std::uint8_t* current = pixels ? pixels : image.bgra.data();
   UINT cw = image.width, ch = image.height;
   int spare = 0;
-  for (UINT level = 0; level < levels; ++level) {
+  for (UINT level = firstLevel; level < levels; ++level) {
     D3DSURFACE_DESC desc{};
     HRESULT hr = texture->GetLevelDesc(level, &desc);
     if (FAILED(hr)) return hr;
@@ -153,8 +195,11 @@ HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
         desc.Height == 0)
       return D3DERR_INVALIDCALL;
     if (chain && !(level < chain->size() && (*chain)[level].width == desc.Width &&
-                   (*chain)[level].height == desc.Height))
+                   (*chain)[level].height == desc.Height)) {
+      // Levels above the first to fill are not at hand to resize from.
+      if (firstLevel > 0) return D3DERR_INVALIDCALL;
       chain = nullptr;  // from here on the texture's sizes are not the chain's
+    }
     if (chain) {
       ChainLevel& made = (*chain)[level];
       current = made.bgra.data();  // stays where it is when the texture takes it

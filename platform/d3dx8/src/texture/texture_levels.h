@@ -39,9 +39,22 @@ void BuildChain(const std::uint8_t* picture, UINT pw, UINT ph, d3d8::PixelMemory
 // Levels whose bytes the texture can keep as they
 // are (32-bit formats of our own devices) are handed over instead of copied.
 // May throw std::bad_alloc.
+// Only levels below `endLevel` are filled; from `firstLevel` on when the
+// chain has every level (those above are taken as filled already).
 HRESULT FillTextureLevels(IDirect3DTexture8* texture, const Image& image,
                           const FilterSpec& imageFilter, const FilterSpec& mipFilter,
                           bool useCompressed, std::vector<ChainLevel>* chain = nullptr,
-                          const std::uint8_t* pixels = nullptr);
+                          const std::uint8_t* pixels = nullptr, UINT firstLevel = 0,
+                          UINT endLevel = UINT(-1));
+
+// A chain of `levels` whose first level (width x height) is made elsewhere:
+// that one holds only its size, the others their sizes and memory (unset).
+// False when memory runs out.
+bool AllocateLowerLevels(UINT width, UINT height, UINT levels, std::vector<ChainLevel>& chain);
+// Fills levels 1 on, each filtered down from the one above with `mipFilter`;
+// level 0's pixels are at `top` (its memory may have moved to the texture).
+// False when memory runs out part-way.
+bool ComputeLowerLevels(std::vector<ChainLevel>& chain, const std::uint8_t* top,
+                        const FilterSpec& mipFilter);
 
 }  // namespace vx::d3dx

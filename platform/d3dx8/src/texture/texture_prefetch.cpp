@@ -1,11 +1,17 @@
 // One prefetched picture at a time. The worker touches only its own job and
-// the file; the thread that asked joins it before reading the results, and
-// takes them only for the very bytes the file holds then.
+// the file; the thread that asked waits until the picture and level 0 are
+// made before reading them, and takes them only for the very bytes the file
+// holds then. The worker goes on to filter the lower levels into memory of
+// its own while the texture is made and used; the texture takes them when
+// anything asks for them (PendingTextureLevels), after joining the worker.
 #include "texture_prefetch.h"
 
+#include <d3d8/pixel_memory.h>
 #include <win32/paths.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -20,27 +26,79 @@ namespace vx::d3dx {
 namespace {
 
 struct Job {
+  ~Job() { Join(); }
+  void Join() {
+    if (worker.joinable()) worker.join();
+  }
+  // Until the picture is ready.
+  void Wait() {
+    std::unique_lock<std::mutex> guard(readyLock);
+    readyChanged.wait(guard, [&] { return ready; });
+  }
+
   std::string path;    // as the caller named it
   std::string mapped;  // as the file system knows it
   TextureRequest request;
   DeviceLimits limits;
   FilterSpec imageFilter, mipFilter;
   std::thread worker;
-  // The worker's results, read after the join.
+  std::mutex readyLock;
+  std::condition_variable readyChanged;
+  bool ready = false;
+  // The worker's results, read once it is ready; picture.lower and
+  // lowerMade only after the join.
   HRESULT hr = E_FAIL;
   std::vector<std::uint8_t> bytes;  // the file as it was read
   PreparedPicture picture;
+  bool lowerMade = false;
 };
 
 void Work(Job* job) {
   try {
-    if (FAILED(ReadMappedFile(job->mapped, job->bytes))) return;
-    job->hr = PreparePicture(job->bytes.data(), job->bytes.size(), job->request, job->imageFilter,
-                             job->mipFilter, job->limits, true, job->picture);
+    if (SUCCEEDED(ReadMappedFile(job->mapped, job->bytes)))
+      job->hr = PreparePicture(job->bytes.data(), job->bytes.size(), job->request, job->imageFilter,
+                               job->mipFilter, job->limits, true, job->picture, true);
   } catch (const std::bad_alloc&) {
     job->hr = E_OUTOFMEMORY;
   }
+  const bool lower = SUCCEEDED(job->hr) && !job->picture.lower.empty();
+  {
+    std::lock_guard<std::mutex> guard(job->readyLock);
+    job->ready = true;
+  }
+  job->readyChanged.notify_all();
+  if (lower)
+    job->lowerMade = ComputeLowerLevels(job->picture.lower, job->picture.top, job->mipFilter);
 }
+
+// The lower levels of a texture made from a prefetch, which its worker is
+// still filtering down.
+class LowerLevels final : public d3d8::PendingTextureLevels {
+ public:
+  explicit LowerLevels(std::unique_ptr<Job> job) : job_(std::move(job)) {}
+  void Finish(IDirect3DTexture8* texture) override { Complete(texture); }
+
+  HRESULT Complete(IDirect3DTexture8* texture) {
+    job_->Join();
+    PreparedPicture& p = job_->picture;
+    const bool made = job_->lowerMade || ComputeLowerLevels(p.lower, p.top, job_->mipFilter);
+    if (!made) {
+      // Out of memory here too: the levels are left black rather than unset.
+      for (std::size_t l = 1; l < p.lower.size(); ++l)
+        std::memset(p.lower[l].bgra.data(), 0, p.lower[l].bgra.size());
+    }
+    try {
+      HRESULT hr = FillTextureLevels(texture, p.image, job_->imageFilter, job_->mipFilter, false,
+                                     &p.lower, nullptr, 1);
+      return made ? hr : E_OUTOFMEMORY;
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
+
+ private:
+  std::unique_ptr<Job> job_;
+};
 
 class Slot {
  public:
@@ -71,7 +129,7 @@ bool CreateFromPrefetch(IDirect3DDevice8* device, const char* path, const Textur
     if (!slot.job || slot.job->path != path || !(slot.job->request == request)) return false;
     job = std::move(slot.job);
   }
-  if (job->worker.joinable()) job->worker.join();
+  job->Wait();
   if (FAILED(job->hr)) return false;  // the call decodes again and reports what it finds
   // The call reads the file as it is now: the picture serves only if those
   // are the bytes it was made from.
@@ -84,10 +142,28 @@ bool CreateFromPrefetch(IDirect3DDevice8* device, const char* path, const Textur
   D3DCAPS8 caps{};
   if (FAILED(device->GetDeviceCaps(&caps)) || !(LimitsFromCaps(caps) == job->limits)) return false;
   taken.fetch_add(1, std::memory_order_relaxed);
+  const bool later = !job->picture.lower.empty();
+  if (!later) job->Join();
   try {
-    hr = MakeTexture(device, request, job->imageFilter, job->mipFilter, job->picture, info, out);
+    hr = MakeTexture(device, request, job->imageFilter, job->mipFilter, job->picture, info, out,
+                     later ? 1 : UINT(-1));
   } catch (const std::bad_alloc&) {
     hr = E_OUTOFMEMORY;
+  }
+  if (FAILED(hr) || !later) return true;
+  try {
+    auto lower = std::make_unique<LowerLevels>(std::move(job));
+    std::unique_ptr<d3d8::PendingTextureLevels> pending = std::move(lower);
+    if (d3d8::DeferTextureLevels(*out, pending)) return true;
+    // Someone else's texture: its levels are filled now.
+    hr = static_cast<LowerLevels&>(*pending).Complete(*out);
+  } catch (const std::bad_alloc&) {
+    // `job` still holds the worker: the levels are made on this thread.
+    hr = LowerLevels(std::move(job)).Complete(*out);
+  }
+  if (FAILED(hr)) {
+    (*out)->Release();
+    *out = nullptr;
   }
   return true;
 }
