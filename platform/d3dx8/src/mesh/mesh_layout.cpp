@@ -53,6 +53,10 @@ UINT FvfStride(DWORD fvf) {
 void ConvertVertices(const std::uint8_t* src, DWORD srcFvf, std::uint8_t* dst, DWORD dstFvf,
                      std::uint32_t count) {
   const Offsets s = Layout(srcFvf), d = Layout(dstFvf);
+  if (srcFvf == dstFvf) {  // the same layout: the bytes as they are
+    if (count > 0) std::memcpy(dst, src, static_cast<std::size_t>(count) * s.stride);
+    return;
+  }
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint8_t* a = src + static_cast<std::size_t>(i) * s.stride;
     std::uint8_t* b = dst + static_cast<std::size_t>(i) * d.stride;
@@ -71,20 +75,24 @@ void SortByAttribute(MeshData* data) {
   const std::uint32_t faces = data->faceCount;
   const bool wide = (data->options & D3DXMESH_32BIT) != 0;
   const std::size_t indexSize = wide ? 4 : 2;
-  std::vector<std::uint32_t> order(faces);
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return data->attributes[a] < data->attributes[b];
-  });
-  NoInitVector<std::uint8_t> indices(data->indices.size());
-  NoInitVector<DWORD> attributes(faces);
-  for (std::uint32_t f = 0; f < faces; ++f) {
-    std::memcpy(indices.data() + f * 3 * indexSize, data->indices.data() + order[f] * 3 * indexSize,
-                3 * indexSize);
-    attributes[f] = data->attributes[order[f]];
+  // Faces already in attribute order (a mesh of one material, say) stay
+  // where they are, as the stable sort would leave them.
+  if (!std::is_sorted(data->attributes.begin(), data->attributes.begin() + faces)) {
+    std::vector<std::uint32_t> order(faces);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return data->attributes[a] < data->attributes[b];
+    });
+    NoInitVector<std::uint8_t> indices(data->indices.size());
+    NoInitVector<DWORD> attributes(faces);
+    for (std::uint32_t f = 0; f < faces; ++f) {
+      std::memcpy(indices.data() + f * 3 * indexSize,
+                  data->indices.data() + order[f] * 3 * indexSize, 3 * indexSize);
+      attributes[f] = data->attributes[order[f]];
+    }
+    data->indices.swap(indices);
+    data->attributes.swap(attributes);
   }
-  data->indices.swap(indices);
-  data->attributes.swap(attributes);
 
   data->table.clear();
   const auto index = [&](std::size_t i) -> std::uint32_t {

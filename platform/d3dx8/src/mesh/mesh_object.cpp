@@ -127,20 +127,24 @@ HRESULT Mesh::CloneMeshFVF(DWORD options, DWORD fvf, IDirect3DDevice8* device, I
     ConvertVertices(src.vertices.data(), src.fvf, dst.vertices.data(), fvf, dst.vertexCount);
     const std::size_t count = static_cast<std::size_t>(dst.faceCount) * 3;
     dst.indices.resize(count * (wide ? 4 : 2));
-    for (std::size_t i = 0; i < count; ++i) {
-      std::uint32_t v = 0;
-      if (wideSource) {
-        std::memcpy(&v, src.indices.data() + i * 4, 4);
-      } else {
-        std::uint16_t s;
-        std::memcpy(&s, src.indices.data() + i * 2, 2);
-        v = s;
-      }
-      if (wide) {
-        std::memcpy(dst.indices.data() + i * 4, &v, 4);
-      } else {
-        const std::uint16_t s = static_cast<std::uint16_t>(v);
-        std::memcpy(dst.indices.data() + i * 2, &s, 2);
+    if (wide == wideSource && count > 0 && src.indices.size() >= dst.indices.size()) {
+      std::memcpy(dst.indices.data(), src.indices.data(), dst.indices.size());
+    } else {
+      for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t v = 0;
+        if (wideSource) {
+          std::memcpy(&v, src.indices.data() + i * 4, 4);
+        } else {
+          std::uint16_t s;
+          std::memcpy(&s, src.indices.data() + i * 2, 2);
+          v = s;
+        }
+        if (wide) {
+          std::memcpy(dst.indices.data() + i * 4, &v, 4);
+        } else {
+          const std::uint16_t s = static_cast<std::uint16_t>(v);
+          std::memcpy(dst.indices.data() + i * 2, &s, 2);
+        }
       }
     }
     dst.attributes = std::move(src.attributes);
