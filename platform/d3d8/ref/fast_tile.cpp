@@ -4,6 +4,7 @@
 #include "fast_tile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -75,6 +76,11 @@ VX_INLINE __m128i ToDepth(__m128 z, __m128d scale) {
 constexpr int kIdStride = kTileSize + 4;  // room for a group of four past the tile
 constexpr std::uint32_t kNoTriangle = 0xFFFFFFFFu;
 
+// Blocks of 8 x 8 pixels, 8 x 8 of them to a tile, for the depth bounds below.
+constexpr int kBlockShift = 3;
+constexpr int kBlocksPerRow = kTileSize >> kBlockShift;
+static_assert(kBlocksPerRow * kBlocksPerRow == 64, "one bit per block in a 64-bit mask");
+
 // The pixels of a tile that the draw's triangles have won so far: which
 // triangle (index into the tile's list) each shows. Depths go straight to the
 // depth buffer; colours are shaded once per pixel, for the last triangle that
@@ -88,7 +94,24 @@ struct Winners {
   static constexpr int kGroups = kTileSize * kTileSize / 4;
   sse2::Spot spots[kGroups];
   std::uint32_t groupAt[kGroups];  // column and row in the tile, 8 bits each, then the lanes
+  // Per block, a depth no stored depth of the block exceeds. The fast and the
+  // general path only ever lower stored depths (LESS and LESSEQUAL write what
+  // passed), so a bound stays true as the draw goes on; blocks written since
+  // their bound was taken are `loose`, worth measuring again before a
+  // triangle is turned away.
+  std::uint32_t bound[64];
+  std::uint64_t unknown;  // blocks not measured yet
+  std::uint64_t loose;
+  std::uint32_t reach[64];  // how far the triangles written into a loose block may reach
 };
+
+// The blocks of rows by0..by1 and columns bx0..bx1, one bit each.
+inline std::uint64_t BlockMask(int bx0, int by0, int bx1, int by1) {
+  const std::uint64_t row = (std::uint64_t{2} << bx1) - (std::uint64_t{1} << bx0);
+  std::uint64_t mask = 0;
+  for (int by = by0; by <= by1; ++by) mask |= row << (kBlocksPerRow * by);
+  return mask;
+}
 
 // One triangle's pass over the tile, clipped to the pixels it covers.
 // Per 4-bit lane mask, the lanes it leaves alone (all ones) and those it sets.
@@ -105,6 +128,7 @@ struct Job {
   const Triangle* t;
   std::uint32_t index;
   int left, top, right, bottom;  // inclusive
+  std::uint32_t low, high;       // DepthRange
 };
 
 // floor(n / d) for d > 0, from an estimate n * (1 / d) in double precision
@@ -156,7 +180,12 @@ struct EdgeWalk {
 };
 
 // Coverage and depth test of one triangle; passing pixels take its index and depth.
-template <bool LessEqual>
+// Ordered: the draw writes depths and the tile's triangles may come in any
+// order; the test then also settles equal depths by drawing order (the last
+// one wins with LESSEQUAL, the first with LESS), so that every pixel ends as
+// drawing in order would leave it. Indices compare as signed, kNoTriangle
+// being -1: before every triangle with LESSEQUAL, after every one with LESS.
+template <bool LessEqual, bool Ordered>
 void Cover(const PixelState& ps, const Job& job, Winners& win) {
   const Triangle& t = *job.t;
   const float* pz = t.plane[kPlaneZ];
@@ -204,22 +233,27 @@ void Cover(const PixelState& ps, const Job& job, Winners& win) {
         for (int k = 0; k < win.x1 - cx; ++k) part[k] = depthRow[cx + k];
         stored = _mm_load_si128(reinterpret_cast<const __m128i*>(part));
       }
+      auto* ids = reinterpret_cast<__m128i*>(idRow + (cx - win.x0));
       const __m128 fx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(cx), lanes)), x0);
       const __m128i depth = ToDepth(_mm_add_ps(zBase, _mm_mul_ps(zStep, fx)), scale);
       // Unsigned comparison through the sign bit.
       const __m128i greater =
           _mm_cmpgt_epi32(_mm_xor_si128(depth, bias), _mm_xor_si128(stored, bias));
-      unsigned fail;
-      if constexpr (LessEqual) {
-        fail = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(greater)));
+      if constexpr (Ordered) {
+        const __m128i shown = _mm_loadu_si128(ids);
+        const __m128i later =
+            LessEqual ? _mm_cmpgt_epi32(index, shown) : _mm_cmpgt_epi32(shown, index);
+        const __m128i equal = _mm_cmpeq_epi32(depth, stored);
+        const __m128i fails = _mm_or_si128(greater, _mm_andnot_si128(later, equal));
+        bits &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(fails)));
+      } else if constexpr (LessEqual) {
+        bits &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(greater)));
       } else {
-        fail = static_cast<unsigned>(_mm_movemask_ps(
+        bits &= ~static_cast<unsigned>(_mm_movemask_ps(
             _mm_castsi128_ps(_mm_or_si128(greater, _mm_cmpeq_epi32(depth, stored)))));
       }
-      bits &= ~fail;
       if (!bits) continue;
       rowWon = true;
-      auto* ids = reinterpret_cast<__m128i*>(idRow + (cx - win.x0));
       if (whole) {
         // The tile's own pixels: blended in place.
         const __m128i keep = _mm_load_si128(
@@ -253,7 +287,121 @@ void Cover(const PixelState& ps, const Job& job, Winners& win) {
     win.maxX = std::max(win.maxX, wonRight);
     win.minY = std::min(win.minY, wonTop);
     win.maxY = std::max(win.maxY, wonBottom);
+    if (Ordered) {
+      std::uint64_t written =
+          BlockMask((wonLeft - win.x0) >> kBlockShift, (wonTop - win.y0) >> kBlockShift,
+                    (wonRight - win.x0) >> kBlockShift, (wonBottom - win.y0) >> kBlockShift);
+      win.loose |= written;
+      for (; written; written &= written - 1) {
+        std::uint32_t& reach = win.reach[__builtin_ctzll(written)];
+        reach = std::max(reach, job.high);
+      }
+    }
   }
+}
+
+// The stored depths of block `b` measured again.
+__attribute__((noinline)) void TightenBound(const PixelState& ps, Winners& win, int b) {
+  const int bx = win.x0 + ((b % kBlocksPerRow) << kBlockShift);
+  const int by = win.y0 + ((b / kBlocksPerRow) << kBlockShift);
+  const int ex = std::min(bx + (1 << kBlockShift), win.x1);
+  const int ey = std::min(by + (1 << kBlockShift), win.y1);
+  const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  __m128i top = _mm_set1_epi32(std::numeric_limits<int>::min());  // 0, biased
+  auto fold = [&](__m128i v) {
+    v = _mm_xor_si128(v, bias);
+    const __m128i more = _mm_cmpgt_epi32(v, top);
+    top = _mm_or_si128(_mm_and_si128(more, v), _mm_andnot_si128(more, top));
+  };
+  if (ex - bx == 8) {
+    for (int y = by; y < ey; ++y) {
+      const auto* row = reinterpret_cast<const __m128i*>(
+          ps.depth + static_cast<std::size_t>(y) * ps.depthPitch + bx);
+      fold(_mm_loadu_si128(row));
+      fold(_mm_loadu_si128(row + 1));
+    }
+  } else {
+    for (int y = by; y < ey; ++y) {
+      const std::uint32_t* row = ps.depth + static_cast<std::size_t>(y) * ps.depthPitch;
+      for (int x = bx; x < ex; x += 4) {
+        __m128i v;
+        if (x + 4 <= ex) {
+          v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        } else {
+          alignas(16) std::uint32_t part[4] = {};
+          for (int k = 0; k < ex - x; ++k) part[k] = row[x + k];
+          v = _mm_load_si128(reinterpret_cast<const __m128i*>(part));
+        }
+        fold(v);
+      }
+    }
+  }
+  alignas(16) std::int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), top);
+  const std::int32_t m = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+  win.bound[b] = static_cast<std::uint32_t>(m) ^ 0x80000000u;
+  win.unknown &= ~(std::uint64_t{1} << b);
+  win.loose &= ~(std::uint64_t{1} << b);
+  win.reach[b] = 0;
+}
+
+// The stored depths the triangle's plane can round to over the job's
+// rectangle, widened by one: `low` is 0 and `high` the largest value when
+// there is no telling. The pixels' depths are rounded float sums, none of
+// which can be off by nearly 2^-18 of the magnitudes summed; rounding to
+// stored units keeps the order.
+void DepthRange(const PixelState& ps, const Triangle& t, Job& job) {
+  const double z = t.plane[kPlaneZ][0], dx = t.plane[kPlaneZ][1], dy = t.plane[kPlaneZ][2];
+  const double xl = dx * (job.left - static_cast<double>(t.x0));
+  const double xr = dx * (job.right - static_cast<double>(t.x0));
+  const double yt = dy * (job.top - static_cast<double>(t.y0));
+  const double yb = dy * (job.bottom - static_cast<double>(t.y0));
+  const double size = std::fabs(z) + std::max(std::fabs(xl), std::fabs(xr)) +
+                      std::max(std::fabs(yt), std::fabs(yb));
+  const double slack = size * 0x1p-18;
+  const double low = z + std::min(xl, xr) + std::min(yt, yb) - slack;
+  const double high = z + std::max(xl, xr) + std::max(yt, yb) + slack;
+  auto stored = [&](double v) {
+    return static_cast<std::uint32_t>(
+        std::min(std::min(v, 1.0) * ps.depthScale + 0.5, ps.depthScale));
+  };
+  job.low = 0;
+  job.high = std::numeric_limits<std::uint32_t>::max();
+  if (!(low > 0.0 && high > 0.0)) return;  // partly below the range, or not a number
+  const std::uint32_t l = stored(low), h = stored(high);
+  job.low = l > 0 ? l - 1 : 0;
+  if (h < std::numeric_limits<std::uint32_t>::max()) job.high = h + 1;
+}
+
+// Whether every pixel of the job's rectangle is sure to fail the depth test:
+// the least depth the triangle's plane can round to there lies above every
+// stored depth. A block is measured when first asked about, and a loose one
+// again only when all that was written into it lies nearer than the
+// triangle, as a triangle behind a surface drawn already does; otherwise
+// measuring would hardly ever help.
+bool Hidden(const PixelState& ps, const Job& job, Winners& win) {
+  if (job.low == 0) return false;
+  const int bx0 = (job.left - win.x0) >> kBlockShift, bx1 = (job.right - win.x0) >> kBlockShift;
+  const int by0 = (job.top - win.y0) >> kBlockShift, by1 = (job.bottom - win.y0) >> kBlockShift;
+  const std::uint64_t blocks = BlockMask(bx0, by0, bx1, by1);
+  for (std::uint64_t m = win.unknown & blocks; m; m &= m - 1) {
+    TightenBound(ps, win, __builtin_ctzll(m));
+  }
+  std::uint64_t measure = 0;
+  for (int by = by0; by <= by1; ++by) {
+    for (int bx = bx0; bx <= bx1; ++bx) {
+      const int b = by * kBlocksPerRow + bx;
+      if (win.bound[b] < job.low) continue;
+      if (!(win.loose >> b & 1) || win.reach[b] >= job.low) return false;
+      measure |= std::uint64_t{1} << b;
+    }
+  }
+  for (std::uint64_t m = measure; m; m &= m - 1) {
+    const int b = __builtin_ctzll(m);
+    TightenBound(ps, win, b);
+    if (win.bound[b] >= job.low) return false;
+  }
+  return true;
 }
 
 void Forget(Winners& win) {
@@ -513,7 +661,14 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
       l.width <= sse2::kMaxSide && l.height <= sse2::kMaxSide) {
     resolve = Pow2(l.width) && Pow2(l.height) ? Resolve<kWrapPow2> : Resolve<kWrapAny>;
   }
-  const CoverFn cover = ps.depthFunc == D3DCMP_LESSEQUAL ? Cover<true> : Cover<false>;
+  // With depth writes the winner of a pixel is decided by depth and drawing
+  // order alone, so where the tile's triangles overlap much they go nearest
+  // first, and those behind what is drawn already are turned away whole.
+  // Otherwise, and without depth writes (the last to pass wins), they go in
+  // drawing order.
+  const bool lessEqual = ps.depthFunc == D3DCMP_LESSEQUAL;
+  const CoverFn sortedCover = lessEqual ? Cover<true, true> : Cover<false, true>;
+  const CoverFn plainCover = lessEqual ? Cover<true, false> : Cover<false, false>;
 
   // One record per thread, which every resolve leaves with no pixel won.
   thread_local Winners win = [] {
@@ -524,6 +679,10 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
     return w;
   }();
   win.x0 = x0, win.y0 = y0, win.x1 = x1, win.y1 = y1;
+  // Nothing known of the tile's depths yet: each block is measured when first asked about.
+  win.unknown = ~std::uint64_t{0};
+  win.loose = 0;
+  std::fill(std::begin(win.reach), std::end(win.reach), 0u);
   // The tile's depths are read soon, in no order the hardware could guess;
   // ask for them all now.
   for (int y = y0; y < y1; ++y) {
@@ -531,6 +690,35 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
         reinterpret_cast<const char*>(ps.depth + static_cast<std::size_t>(y) * ps.depthPitch);
     for (int x = x0; x < x1; x += 16) _mm_prefetch(row + 4 * std::size_t(x), _MM_HINT_T0);
   }
+
+  // Triangles of the fast path gathered up to one of the general path, or a full batch.
+  constexpr std::size_t kBatch = 256;
+  thread_local Job jobs[kBatch];
+  thread_local std::uint64_t order[kBatch];  // least depth, then place in the batch
+  std::size_t batched = 0;
+  // Pixels the batch covers, about: each triangle's area, or its rectangle's where less.
+  double area = 0;
+  const double tileArea = static_cast<double>(x1 - x0) * (y1 - y0);
+  auto flush = [&] {
+    const bool sorted = ps.depthWrite && area >= 1.5 * tileArea;
+    if (sorted) {
+      for (std::size_t i = 0; i < batched; ++i) {
+        DepthRange(ps, *jobs[i].t, jobs[i]);
+        order[i] = std::uint64_t{jobs[i].low} << 32 | i;
+      }
+      std::sort(order, order + batched);
+      for (std::size_t i = 0; i < batched; ++i) {
+        const Job& job = jobs[order[i] & 0xFFFFFFFFu];
+        if (!Hidden(ps, job, win)) sortedCover(ps, job, win);
+      }
+    } else {
+      for (std::size_t i = 0; i < batched; ++i) plainCover(ps, jobs[i], win);
+    }
+    batched = 0;
+    area = 0;
+  };
+  // Twice a triangle's area from two of its edges, in pixels.
+  constexpr double kPerPixel = 1.0 / static_cast<double>(std::int64_t{1} << (4 * kSubPixelBits));
   for (std::size_t k = 0; k < count; ++k) {
     // The tile's triangles lie scattered through the draw's lists; ask for
     // the ones a little ahead while this one is drawn.
@@ -541,16 +729,31 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
         _mm_prefetch(next + b, _MM_HINT_T0);
       }
     }
-    Job job;
+    Job& job = jobs[batched];
     job.index = static_cast<std::uint32_t>(k);
-    if (Fits(*triangles[k], win, job)) {
-      if (job.left <= job.right && job.top <= job.bottom) cover(ps, job, win);
+    const Triangle& t = *triangles[k];
+    if (Fits(t, win, job)) {
+      if (job.left > job.right || job.top > job.bottom) continue;
+      const double twice = std::fabs(static_cast<double>(t.a[0]) * static_cast<double>(t.b[1]) -
+                                     static_cast<double>(t.a[1]) * static_cast<double>(t.b[0]));
+      const double rect =
+          static_cast<double>(job.right - job.left + 1) * (job.bottom - job.top + 1);
+      area += std::min(0.5 * kPerPixel * twice, rect);
+      if (++batched == kBatch) flush();
     } else {
       // Drawn in order: what the tile has won so far first.
+      flush();
       resolve(ps, triangles, win);
-      RasterizeTriangle(ps, *triangles[k], x0, y0, x1, y1);
+      RasterizeTriangle(ps, t, x0, y0, x1, y1);
+      const int left = std::max(t.minX, x0), right = std::min(t.maxX, x1 - 1);
+      const int top = std::max(t.minY, y0), bottom = std::min(t.maxY, y1 - 1);
+      if (ps.depthWrite && left <= right && top <= bottom) {
+        win.loose |= BlockMask((left - x0) >> kBlockShift, (top - y0) >> kBlockShift,
+                               (right - x0) >> kBlockShift, (bottom - y0) >> kBlockShift);
+      }
     }
   }
+  flush();
   resolve(ps, triangles, win);
 }
 
