@@ -1,6 +1,7 @@
 // Counting frames per second and drawing the count with a 5x7 bitmap font.
 #include "fps_overlay.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vexarel {
@@ -72,13 +73,22 @@ std::string FpsCounter::Text() const {
   return text;
 }
 
-void DrawFpsText(std::uint32_t* pixels, int width, int height, const std::string& text) {
-  if (pixels == nullptr || width <= 0 || height <= 0) return;
+void FpsTextBox(int width, int height, const std::string& text, int& right, int& top) {
   const int advance = (kGlyphWidth + 1) * kScale;
   const int boxWidth = static_cast<int>(text.size()) * advance + 2 * kMargin;
   const int boxHeight = kGlyphHeight * kScale + 2 * kMargin;
+  right = std::clamp(boxWidth, 0, std::max(width, 0));
+  top = std::clamp(height - boxHeight, 0, std::max(height, 0));
+}
+
+void DrawFpsText(std::uint32_t* pixels, int width, int height, const std::string& text) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return;
+  const int advance = (kGlyphWidth + 1) * kScale;
+  const int boxHeight = kGlyphHeight * kScale + 2 * kMargin;
   const int top = height - boxHeight;
-  FillBox(pixels, width, height, 0, top, boxWidth, height, 0x00000000);
+  int boxRight = 0, boxTop = 0;
+  FpsTextBox(width, height, text, boxRight, boxTop);
+  FillBox(pixels, width, height, 0, boxTop, boxRight, height, 0x00000000);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const Glyph* glyph = GlyphFor(text[i]);
     if (glyph == nullptr) continue;

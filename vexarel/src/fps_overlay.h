@@ -27,5 +27,8 @@ class FpsCounter {
 // box at the bottom-left corner of X8R8G8B8 pixels, rows top-down; whatever
 // does not fit is left out.
 void DrawFpsText(std::uint32_t* pixels, int width, int height, const std::string& text);
+// The pixels DrawFpsText draws on: columns [0, right) and rows [top, height)
+// of the frame (its box, cut to the frame).
+void FpsTextBox(int width, int height, const std::string& text, int& right, int& top);
 
 }  // namespace vexarel

@@ -68,8 +68,8 @@ class SaverBackend final : public vx::backend::Backend {
 
   void PresentFrame(vx::backend::NativeWindow window, const void* pixels, std::uint32_t width,
                     std::uint32_t height, std::uint32_t pitch, bool waitForRefresh) override;
-  // Passes the change on, unless the rate is drawn: then the frame is a copy
-  // and goes whole.
+  // With the rate drawn, the frame is a copy: only what changed and the
+  // rate's box are copied and put again.
   std::uint64_t PresentFrameChange(vx::backend::NativeWindow window, const void* pixels,
                                    std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
                                    std::uint64_t since, const vx::backend::FrameRect& changed,
@@ -84,7 +84,15 @@ class SaverBackend final : public vx::backend::Backend {
   bool givenHandedOut_ = false;
   bool showFps_;
   FpsCounter fps_;
+  // Copies the frame (only `part` of it when given) and draws the rate on it.
+  bool Compose(const void* pixels, std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
+               const vx::backend::FrameRect* part);
+
   std::vector<std::uint32_t> frame_;  // a copy to draw the rate on
+  std::uint32_t frameWidth_ = 0;
+  std::uint32_t frameHeight_ = 0;
+  vx::backend::FrameRect textBox_;  // where the rate was drawn on frame_
+  std::uint64_t shownFrame_ = 0;    // the real backend's id for frame_ as last put; 0: none
 };
 
 }  // namespace vexarel
