@@ -152,8 +152,8 @@ struct EdgeWalk {
   std::int64_t b, c;
 
   void Start(const Triangle& t, int e, int y) {
-    const std::int64_t a = t.a[e];
-    b = t.b[e], c = t.c[e];
+    const std::int64_t a = t.A(e);
+    b = t.B(e), c = t.C(e);
     side = a > 0 ? 1 : (a < 0 ? -1 : 0);
     if (!side) {  // stepped all the same, harmlessly
       q = r = stepQ = stepR = 0;
@@ -734,8 +734,8 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
     const Triangle& t = *triangles[k];
     if (Fits(t, win, job)) {
       if (job.left > job.right || job.top > job.bottom) continue;
-      const double twice = std::fabs(static_cast<double>(t.a[0]) * static_cast<double>(t.b[1]) -
-                                     static_cast<double>(t.a[1]) * static_cast<double>(t.b[0]));
+      const double twice = std::fabs(static_cast<double>(t.A(0)) * static_cast<double>(t.B(1)) -
+                                     static_cast<double>(t.A(1)) * static_cast<double>(t.B(0)));
       const double rect =
           static_cast<double>(job.right - job.left + 1) * (job.bottom - job.top + 1);
       area += std::min(0.5 * kPerPixel * twice, rect);

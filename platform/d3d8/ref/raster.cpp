@@ -82,22 +82,21 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
   const std::int64_t minFy = std::min(fy[0], std::min(fy[1], fy[2]));
   const std::int64_t maxFy = std::max(fy[0], std::max(fy[1], fy[2]));
   constexpr int shift = kSubPixelBits;
-  constexpr std::int64_t one = std::int64_t{1} << shift;
   t.minX = std::max(static_cast<int>(-((-minFx) >> shift)), ps.clipX0);
   t.maxX = std::min(static_cast<int>(maxFx >> shift), ps.clipX1 - 1);
   t.minY = std::max(static_cast<int>(-((-minFy) >> shift)), ps.clipY0);
   t.maxY = std::min(static_cast<int>(maxFy >> shift), ps.clipY1 - 1);
   if (t.minX > t.maxX || t.minY > t.maxY) return false;
 
+  // Inside of a clockwise edge i -> j: dx * (py - yi) - dy * (px - xi) >= 0.
+  // Top edges run right along a row, left edges run up; both own their pixels.
+  t.owned = 0;
   for (int i = 0; i < 3; ++i) {
     const int j = i == 2 ? 0 : i + 1;
     const std::int64_t dx = fx[j] - fx[i], dy = fy[j] - fy[i];
-    // Inside of a clockwise edge i -> j: dx * (py - yi) - dy * (px - xi) >= 0.
-    // Top edges run right along a row, left edges run up; both own their pixels.
-    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-    t.a[i] = -dy * one;
-    t.b[i] = dx * one;
-    t.c[i] = dy * fx[i] - dx * fy[i] - (topLeft ? 0 : 1);
+    t.fx[i] = static_cast<std::int32_t>(fx[i]);
+    t.fy[i] = static_cast<std::int32_t>(fy[i]);
+    t.owned |= static_cast<std::uint8_t>(((dy == 0 && dx > 0) || dy < 0) << i);
   }
 
   // Plane equations in pixels, anchored at the first vertex.
@@ -207,8 +206,8 @@ void RasterizeTriangle(const PixelState& ps, const Triangle& t, int x0, int y0, 
   for (int y = top; y <= bottom; ++y) {
     std::int64_t lo = left, hi = right;
     for (int e = 0; e < 3 && lo <= hi; ++e) {
-      const std::int64_t a = t.a[e];
-      const std::int64_t c = t.b[e] * y + t.c[e];
+      const std::int64_t a = t.A(e);
+      const std::int64_t c = t.B(e) * y + t.C(e);
       if (a > 0) {
         lo = std::max(lo, CeilDiv(-c, a));
       } else if (a < 0) {

@@ -32,20 +32,36 @@ struct ExtraPlanes {
   float plane[kPlanes - kInlinePlanes][3];
 };
 
-struct Triangle {
+// Two cache lines: the fast path reads a tile's triangles in no order the
+// hardware could guess.
+struct alignas(64) Triangle {
   Triangle() {}  // SetupTriangle fills every field; nothing to clear first
-  // Edge i covers pixel (x, y) when a*x + b*y + c >= 0 (the rule's bias is in c).
-  std::int64_t a[3], b[3], c[3];
+  // Edge i, from corner i to the next, covers pixel (x, y) when
+  // A(i)*x + B(i)*y + C(i) >= 0 (the rule's bias is in C). The corners are
+  // kept in fixed point, clockwise.
+  std::int32_t fx[3], fy[3];
   int minX, minY, maxX, maxY;  // pixel bounds, inclusive, within the clip rectangle
   // Attributes equal at all three corners (bit per attribute): their plane
   // holds the value itself, with no perspective to undo.
   std::uint32_t constant;
   bool white;                     // the diffuse colour is 1.0 at every corner, alpha too
+  std::uint8_t owned;             // bit per edge: a top or left edge, which owns its pixels
   float x0, y0;                   // where the planes are anchored
   float plane[kInlinePlanes][3];  // value at (x0, y0), d/dx, d/dy
   // The other planes; none when the triangle is white and the draw reads no
   // attribute but the diffuse colour and stage 0's coordinates.
   const ExtraPlanes* extra;
+
+  static constexpr int Next(int e) { return e == 2 ? 0 : e + 1; }
+  std::int64_t A(int e) const {
+    return -(std::int64_t{fy[Next(e)]} - fy[e]) * (1 << kSubPixelBits);
+  }
+  std::int64_t B(int e) const { return (std::int64_t{fx[Next(e)]} - fx[e]) * (1 << kSubPixelBits); }
+  std::int64_t C(int e) const {
+    const std::int64_t dx = std::int64_t{fx[Next(e)]} - fx[e];
+    const std::int64_t dy = std::int64_t{fy[Next(e)]} - fy[e];
+    return dy * fx[e] - dx * fy[e] - ((owned >> e) & 1 ? 0 : 1);
+  }
 
   // Plane k, whether kept inline, after the triangle, or implied.
   const float* Plane(int k) const {
@@ -57,6 +73,7 @@ struct Triangle {
 };
 // The fast path loads the anchor and the inline planes as one run of floats.
 static_assert(offsetof(Triangle, plane) == offsetof(Triangle, x0) + 2 * sizeof(float));
+static_assert(sizeof(Triangle) <= 128);
 
 // A vertex on the screen, with what every triangle of it would otherwise
 // work out again: the fixed-point position and whether the diffuse colour is
