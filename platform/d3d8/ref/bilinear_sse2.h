@@ -89,7 +89,8 @@ class WrapFilter {
   // mostly the same or next to them).
   VX_SSE2_INLINE void Prefetch(const Spot& spot) const {
     const char* first = reinterpret_cast<const char*>(
-        texels_ + _mm_cvtsi128_si32(_mm_madd_epi16(spot.texel, rowStep_)));
+        texels_ +
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_madd_epi16(spot.texel, rowStep_))));
     _mm_prefetch(first, _MM_HINT_T0);
     _mm_prefetch(first + 4 * pitch_, _MM_HINT_T0);
   }
@@ -97,7 +98,7 @@ class WrapFilter {
   VX_SSE2_INLINE __m128i Fetch(const Spot& spot) const {
     // Offsets of the first corners: column plus row times width, in one multiply-add.
     const __m128i offA = _mm_madd_epi16(spot.texel, rowStep_);
-    alignas(16) std::int32_t oa[4];
+    alignas(16) std::uint32_t oa[4];  // never negative
     _mm_store_si128(reinterpret_cast<__m128i*>(oa), offA);
     const std::uint32_t* const texels = texels_;
     // Both corners of the first row for pixels 0 and 1 in top01, as [first
@@ -121,11 +122,11 @@ class WrapFilter {
       const __m128i iy0 = _mm_srli_epi32(spot.texel, 16);
       const __m128i ix1 = Next(ix0, width_), iy1 = Next(iy0, height_);
       const __m128i rowB = _mm_madd_epi16(iy1, width_);
-      alignas(16) std::int32_t ob[4], oc[4], od[4];
+      alignas(16) std::uint32_t ob[4], oc[4], od[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(ob), _mm_add_epi32(_mm_sub_epi32(offA, ix0), ix1));
       _mm_store_si128(reinterpret_cast<__m128i*>(oc), _mm_add_epi32(rowB, ix0));
       _mm_store_si128(reinterpret_cast<__m128i*>(od), _mm_add_epi32(rowB, ix1));
-      auto quad = [&](const std::int32_t* first, const std::int32_t* second, int a, int b) {
+      auto quad = [&](const std::uint32_t* first, const std::uint32_t* second, int a, int b) {
         return _mm_setr_epi32(
             static_cast<int>(texels[first[a]]), static_cast<int>(texels[first[b]]),
             static_cast<int>(texels[second[a]]), static_cast<int>(texels[second[b]]));

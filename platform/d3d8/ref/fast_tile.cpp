@@ -93,7 +93,8 @@ struct Winners {
   // where each group is and which lanes it stores, and its texels' spot.
   static constexpr int kGroups = kTileSize * kTileSize / 4;
   sse2::Spot spots[kGroups];
-  std::uint32_t groupAt[kGroups];  // column and row in the tile, 8 bits each, then the lanes
+  std::size_t groupAt[kGroups];  // bytes from the tile's first pixel in the colour target
+  std::uint8_t groupLanes[kGroups];
   // Per block, a depth no stored depth of the block exceeds. The fast and the
   // general path only ever lower stored depths (LESS and LESSEQUAL write what
   // passed), so a bound stays true as the draw goes on; blocks written since
@@ -419,6 +420,7 @@ void Forget(Winners& win) {
 struct RowPlanes {
   __m128 x0, q, qx, u, ux, v, vx;
   __m128 constU, constV;  // all ones where the coordinate is the value itself
+  bool constant;          // either is
 };
 
 // Read as runs of floats: the anchor and the first planes, the Q, u and v planes in turn.
@@ -460,6 +462,7 @@ VX_INLINE void LoadRow(const Triangle& t, float y, RowPlanes& r) {
       _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(t.constant)), bits), bits));
   r.constU = lane(constant, 0);
   r.constV = lane(constant, 1);
+  r.constant = (t.constant >> kTex & 3) != 0;
 }
 
 // Texture coordinates of the four pixels from column x on, by one triangle's row planes.
@@ -468,6 +471,10 @@ VX_INLINE void Coordinates(const RowPlanes& r, __m128 x, __m128& u, __m128& v) {
   const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(r.q, _mm_mul_ps(r.qx, fx)));
   const __m128 uAt = _mm_mul_ps(_mm_add_ps(r.u, _mm_mul_ps(r.ux, fx)), w);
   const __m128 vAt = _mm_mul_ps(_mm_add_ps(r.v, _mm_mul_ps(r.vx, fx)), w);
+  if (!r.constant) {
+    u = uAt, v = vAt;
+    return;
+  }
   u = _mm_or_ps(_mm_and_ps(r.constU, r.u), _mm_andnot_ps(r.constU, uAt));
   v = _mm_or_ps(_mm_and_ps(r.constV, r.v), _mm_andnot_ps(r.constV, vAt));
 }
@@ -556,15 +563,16 @@ void Resolve(const PixelState& ps, const Triangle* const* triangles, Winners& wi
   for (int y = win.minY; y <= win.maxY; ++y) {
     const std::uint32_t* idRow = win.id + (y - win.y0) * kIdStride;
     cache.Start(static_cast<float>(y));
-    const std::uint32_t row = static_cast<std::uint32_t>(y - win.y0) << 8;
+    const std::size_t row = static_cast<std::size_t>(y - win.y0) * ps.colorPitch;
+    // Pixel centres; exact (far below 2^24).
+    __m128 x = _mm_add_ps(_mm_set1_ps(static_cast<float>(first - 4)), lanes);
     for (int cx = first; cx <= win.maxX; cx += 4) {
+      x = _mm_add_ps(x, _mm_set1_ps(4.0f));
       const std::uint32_t* ids = idRow + (cx - win.x0);
       const __m128i idv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids));
       const __m128i empty = _mm_cmpeq_epi32(idv, none);
       const unsigned live = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(empty))) & 15u;
       if (!live) continue;
-      // Pixel centres; exact (far below 2^24).
-      const __m128 x = _mm_add_ps(_mm_set1_ps(static_cast<float>(cx)), lanes);
       // Lanes without a triangle go with the first one, and are not stored.
       const std::uint32_t a = ids[__builtin_ctz(live)];
       const __m128i inA =
@@ -592,17 +600,17 @@ void Resolve(const PixelState& ps, const Triangle* const* triangles, Winners& wi
       const sse2::Spot spot = sample.Locate(u, v);
       sample.Prefetch(spot);
       win.spots[groups] = spot;
-      win.groupAt[groups] = static_cast<std::uint32_t>(cx - win.x0) | row | live << 16;
+      win.groupAt[groups] = row + 4 * static_cast<std::size_t>(cx - win.x0);
+      win.groupLanes[groups] = static_cast<std::uint8_t>(live);
       ++groups;
     }
   }
+  std::uint8_t* const origin = ps.color + static_cast<std::size_t>(win.y0) * ps.colorPitch +
+                               4 * static_cast<std::size_t>(win.x0);
   for (int g = 0; g < groups; ++g) {
     const __m128i texels = sample.Fetch(win.spots[g]);
-    const std::uint32_t at = win.groupAt[g];
-    const unsigned live = at >> 16;
-    std::uint8_t* out = ps.color +
-                        static_cast<std::size_t>(win.y0 + (at >> 8 & 255)) * ps.colorPitch +
-                        4 * static_cast<std::size_t>(win.x0 + (at & 255));
+    const unsigned live = win.groupLanes[g];
+    std::uint8_t* out = origin + win.groupAt[g];
     if (live == 15u) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), texels);
     } else {
