@@ -391,6 +391,10 @@ TEST_F(PrefetchTest, TheCallGetsWhatItWouldMakeAloneAndTakesThePictureOnlyWhenNo
   const auto other = ReadBytes(kFixtures + "/true24.tga");
   ASSERT_TRUE(photo && other);
   std::vector<std::uint8_t> cut(photo->begin(), photo->begin() + photo->size() / 2);
+  // Large enough to be decoded in parts on several threads.
+  const auto lake = ReadBytes(VX_SOURCE_DIR "/media/lake.jpg");
+  ASSERT_TRUE(lake);
+  std::vector<std::uint8_t> lakeCut(lake->begin(), lake->begin() + lake->size() * 9 / 10);
   enum class Change { None, File, Limits, Width, Removed };
   struct Case {
     const char* what;
@@ -407,6 +411,8 @@ TEST_F(PrefetchTest, TheCallGetsWhatItWouldMakeAloneAndTakesThePictureOnlyWhenNo
       {"another device's limits", &*photo, D3DX_DEFAULT, Change::Limits, false},
       {"another request", &*photo, D3DX_DEFAULT, Change::Width, false},
       {"a corrupt picture", &cut, D3DX_DEFAULT, Change::None, false},
+      {"a picture decoded in parts", &*lake, D3DX_DEFAULT, Change::None, true},
+      {"a picture whose last part is cut off", &lakeCut, D3DX_DEFAULT, Change::None, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -425,7 +431,7 @@ TEST_F(PrefetchTest, TheCallGetsWhatItWouldMakeAloneAndTakesThePictureOnlyWhenNo
     Made alone = Create(second, width);
     EXPECT_EQ(PrefetchesTaken() - takenBefore, c.taken ? 1u : 0u) << "a prefetch is taken once";
     EXPECT_TRUE(prefetched == alone) << std::hex << prefetched.hr << " " << alone.hr;
-    if (c.change == Change::None && c.bytes == &*photo) {
+    if (c.change == Change::None && (c.bytes == &*photo || c.bytes == &*lake)) {
       EXPECT_EQ(prefetched.hr, S_OK);
     }
     first->Release();

@@ -51,7 +51,7 @@ struct DecodeHints {
   // When given, a reader that can (JPEG) decodes into this block instead of
   // Image::bgra (which stays empty), in the same layout.
   d3d8::PixelMemory* pixelsInto = nullptr;
-  // With pixelsInto: a baseline JPEG may decode its lower half on a second thread.
+  // With pixelsInto: a baseline JPEG may decode its lower rows on a second thread.
   bool splitDecode = false;
 };
 

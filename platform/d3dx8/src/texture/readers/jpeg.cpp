@@ -11,6 +11,7 @@
 #include <jerror.h>
 // clang-format on
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -142,10 +143,10 @@ bool Skip(jpeg_decompress_struct* cinfo, JpegErrors* errors, UINT rows) {
 
 void InitErrors(jpeg_decompress_struct& cinfo, JpegErrors& errors);
 
-// The rows from `first` on, by a decoder of its own that runs through the
-// rows above without producing them. True only when every row came out.
+// The rows from `first` to `end`, by a decoder of its own that runs through
+// the rows above without producing them. True only when every row came out.
 bool DecodeLowerRows(const std::uint8_t* data, std::size_t size, const DecodeHints& hints,
-                     const JpegResult& expected, std::uint8_t* pixels, UINT first) {
+                     const JpegResult& expected, std::uint8_t* pixels, UINT first, UINT end) {
   jpeg_decompress_struct cinfo;
   JpegErrors errors;
   InitErrors(cinfo, errors);
@@ -158,12 +159,32 @@ bool DecodeLowerRows(const std::uint8_t* data, std::size_t size, const DecodeHin
     ok = StartDecode(&cinfo, &errors, data, size, &hints, &progress, &r) &&
          r.width == expected.width && r.height == expected.height &&
          r.components == expected.components && Skip(&cinfo, &errors, first) &&
-         DecodeRows(&cinfo, &errors, &r, pixels, scratch.data(), r.height);
+         DecodeRows(&cinfo, &errors, &r, pixels, scratch.data(), end);
   } catch (const std::bad_alloc&) {
     ok = false;
   }
   jpeg_destroy_decompress(&cinfo);
   return ok;
+}
+
+// Where the parts of a split decode start, the last ending at `height`. A
+// part's decoder first runs through the rows above it, which costs about
+// half of making them (entropy decoding alone), so the parts shrink down the
+// picture and all end at about the same time. Starts fall on 16-row
+// boundaries where the parts are large enough.
+constexpr unsigned kDecodeParts = 2;
+void SplitRows(UINT height, UINT (&starts)[kDecodeParts + 1]) {
+  constexpr double kSkipCost = 0.45;  // of a row made; libjpeg-turbo on baseline files
+  double fraction[kDecodeParts + 1] = {0.0};
+  for (unsigned k = 1; k <= kDecodeParts; ++k)
+    fraction[k] = fraction[k - 1] * (1.0 - kSkipCost) + 1.0;
+  starts[0] = 0;
+  for (unsigned k = 1; k < kDecodeParts; ++k) {
+    UINT at = static_cast<UINT>(fraction[k] / fraction[kDecodeParts] * height);
+    if ((at & ~15u) > starts[k - 1]) at &= ~15u;
+    starts[k] = std::clamp(at, starts[k - 1], height);
+  }
+  starts[kDecodeParts] = height;
 }
 
 bool ReadHeaderOnly(jpeg_decompress_struct* cinfo, JpegErrors* errors, const std::uint8_t* data,
@@ -237,20 +258,31 @@ HRESULT ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeHints& 
     bool decoded = false;
     if (allocated && hints.pixelsInto && hints.splitDecode && !cinfo.progressive_mode &&
         r.height >= kMinSplitRows) {
-      // The lower half on a second thread; should it fail in any way, this
-      // decoder carries on through it, so the outcome is the one decoder's.
-      const UINT half = r.height / 2;
-      bool lowerDone = false;
-      std::thread lower;
-      try {
-        lower =
-            std::thread([&] { lowerDone = DecodeLowerRows(data, size, hints, r, pixels, half); });
-      } catch (const std::exception&) {
+      // The lower parts on threads of their own; should one fail in any way,
+      // this decoder makes its rows itself, so the outcome is the one
+      // decoder's.
+      UINT starts[kDecodeParts + 1];
+      SplitRows(r.height, starts);
+      bool partDone[kDecodeParts] = {};
+      std::thread parts[kDecodeParts];
+      for (unsigned k = 1; k < kDecodeParts; ++k) {
+        if (starts[k] == starts[k + 1]) continue;
+        try {
+          parts[k] = std::thread([&, k] {
+            partDone[k] = DecodeLowerRows(data, size, hints, r, pixels, starts[k], starts[k + 1]);
+          });
+        } catch (const std::exception&) {
+        }
       }
-      decoded = DecodeRows(&cinfo, &errors, &r, pixels, scratch.data(), half);
-      if (lower.joinable()) lower.join();
-      if (decoded && !lowerDone)
-        decoded = DecodeRows(&cinfo, &errors, &r, pixels, scratch.data(), r.height);
+      decoded = DecodeRows(&cinfo, &errors, &r, pixels, scratch.data(), starts[1]);
+      for (unsigned k = 1; k < kDecodeParts; ++k) {
+        if (parts[k].joinable()) parts[k].join();
+        if (!decoded || partDone[k] || starts[k] == starts[k + 1]) continue;
+        if (cinfo.output_scanline < starts[k])
+          decoded = Skip(&cinfo, &errors, starts[k] - cinfo.output_scanline);
+        if (decoded)
+          decoded = DecodeRows(&cinfo, &errors, &r, pixels, scratch.data(), starts[k + 1]);
+      }
     } else if (allocated) {
       decoded = DecodeRows(&cinfo, &errors, &r, pixels, scratch.data(), r.height);
     }
