@@ -64,40 +64,41 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
   constexpr float scale = static_cast<float>(1 << kSubPixelBits);
   if ((v0.flags | v1.flags | v2.flags) & kVertexOffLimits) return false;
   const ScreenVertex* v[3] = {&v0, &v1, &v2};
-  std::int64_t fx[3] = {v0.fx, v1.fx, v2.fx}, fy[3] = {v0.fy, v1.fy, v2.fy};
-  std::int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
+  // Fixed-point positions are below 2^28 in size: their differences fit 32
+  // bits, products of two need 64.
+  const std::int64_t area =
+      std::int64_t{v1.fx - v0.fx} * (v2.fy - v0.fy) - std::int64_t{v2.fx - v0.fx} * (v1.fy - v0.fy);
   if (area == 0) return false;
   // Screen y grows downwards, so a positive area is a clockwise triangle.
   if (cull == Cull::Clockwise && area > 0) return false;
   if (cull == Cull::CounterClockwise && area < 0) return false;
-  if (area < 0) {
-    std::swap(fx[1], fx[2]);
-    std::swap(fy[1], fy[2]);
-    std::swap(v[1], v[2]);
-  }
+  if (area < 0) std::swap(v[1], v[2]);
+  const std::int32_t fx[3] = {v[0]->fx, v[1]->fx, v[2]->fx};
+  const std::int32_t fy[3] = {v[0]->fy, v[1]->fy, v[2]->fy};
 
   // Pixel centres inside the bounds: ceil and floor of the fixed-point corners.
-  const std::int64_t minFx = std::min(fx[0], std::min(fx[1], fx[2]));
-  const std::int64_t maxFx = std::max(fx[0], std::max(fx[1], fx[2]));
-  const std::int64_t minFy = std::min(fy[0], std::min(fy[1], fy[2]));
-  const std::int64_t maxFy = std::max(fy[0], std::max(fy[1], fy[2]));
+  const std::int32_t minFx = std::min(fx[0], std::min(fx[1], fx[2]));
+  const std::int32_t maxFx = std::max(fx[0], std::max(fx[1], fx[2]));
+  const std::int32_t minFy = std::min(fy[0], std::min(fy[1], fy[2]));
+  const std::int32_t maxFy = std::max(fy[0], std::max(fy[1], fy[2]));
   constexpr int shift = kSubPixelBits;
-  t.minX = std::max(static_cast<int>(-((-minFx) >> shift)), ps.clipX0);
-  t.maxX = std::min(static_cast<int>(maxFx >> shift), ps.clipX1 - 1);
-  t.minY = std::max(static_cast<int>(-((-minFy) >> shift)), ps.clipY0);
-  t.maxY = std::min(static_cast<int>(maxFy >> shift), ps.clipY1 - 1);
+  t.minX = std::max(-((-minFx) >> shift), ps.clipX0);
+  t.maxX = std::min(maxFx >> shift, ps.clipX1 - 1);
+  t.minY = std::max(-((-minFy) >> shift), ps.clipY0);
+  t.maxY = std::min(maxFy >> shift, ps.clipY1 - 1);
   if (t.minX > t.maxX || t.minY > t.maxY) return false;
 
   // Inside of a clockwise edge i -> j: dx * (py - yi) - dy * (px - xi) >= 0.
   // Top edges run right along a row, left edges run up; both own their pixels.
-  t.owned = 0;
+  unsigned owned = 0;
   for (int i = 0; i < 3; ++i) {
     const int j = i == 2 ? 0 : i + 1;
-    const std::int64_t dx = fx[j] - fx[i], dy = fy[j] - fy[i];
-    t.fx[i] = static_cast<std::int32_t>(fx[i]);
-    t.fy[i] = static_cast<std::int32_t>(fy[i]);
-    t.owned |= static_cast<std::uint8_t>(((dy == 0 && dx > 0) || dy < 0) << i);
+    const std::int32_t dx = fx[j] - fx[i], dy = fy[j] - fy[i];
+    t.fx[i] = fx[i];
+    t.fy[i] = fy[i];
+    owned |= static_cast<unsigned>((dy == 0 && dx > 0) || dy < 0) << i;
   }
+  t.owned = static_cast<std::uint8_t>(owned);
 
   // Plane equations in pixels, anchored at the first vertex.
   const float x0 = static_cast<float>(fx[0]) / scale, y0 = static_cast<float>(fy[0]) / scale;
@@ -110,17 +111,17 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
   t.y0 = y0;
   const float* at[3] = {v[0]->attr, v[1]->attr, v[2]->attr};
   const float q[3] = {v[0]->q, v[1]->q, v[2]->q};
-  const bool texUsed[2] = {((ps.attrsUsed >> kTex) & 1) != 0,
-                           ((ps.attrsUsed >> (kTex + 1)) & 1) != 0};
   t.constant = 0;
 #ifdef __SSE2__
   {
     // The inline planes side by side: z, 1/w, u / w and v / w, each lane
     // computed exactly as the scalar lines below would.
     __m128 f[3], raw[3];
+    const __m128 ones = _mm_set1_ps(1.0f);
     for (int i = 0; i < 3; ++i) {
       raw[i] = _mm_loadu_ps(&v[i]->z);  // z, q, u, v
-      f[i] = _mm_mul_ps(raw[i], _mm_setr_ps(1.0f, 1.0f, q[i], q[i]));
+      const __m128 qq = _mm_shuffle_ps(raw[i], raw[i], _MM_SHUFFLE(1, 1, 1, 1));
+      f[i] = _mm_mul_ps(raw[i], _mm_shuffle_ps(ones, qq, _MM_SHUFFLE(0, 0, 0, 0)));  // 1, 1, q, q
     }
     const __m128 d1 = _mm_sub_ps(f[1], f[0]), d2 = _mm_sub_ps(f[2], f[0]);
     const __m128 vx1 = _mm_set1_ps(x1), vy1 = _mm_set1_ps(y1);
@@ -129,8 +130,9 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
     __m128 py = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, vx1), _mm_mul_ps(d1, vx2)), vinv);
     // Coordinates equal at all corners keep the value itself; unused ones are zero.
     const __m128 coords = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1));
-    const __m128 used =
-        _mm_castsi128_ps(_mm_setr_epi32(-1, -1, texUsed[0] ? -1 : 0, texUsed[1] ? -1 : 0));
+    const __m128i usedBits = _mm_setr_epi32(0, 0, 1 << kTex, 1 << (kTex + 1));
+    const __m128 used = _mm_castsi128_ps(_mm_cmpeq_epi32(
+        _mm_and_si128(_mm_set1_epi32(static_cast<int>(ps.attrsUsed)), usedBits), usedBits));
     const __m128 equal =
         _mm_and_ps(coords, _mm_and_ps(_mm_cmpeq_ps(raw[0], raw[1]), _mm_cmpeq_ps(raw[0], raw[2])));
     const __m128 flat = _mm_or_ps(equal, _mm_andnot_ps(used, coords));
