@@ -86,10 +86,15 @@ TEST_F(WorkerPoolTest, PacedFramesSettleOnTheCheapestCountThatFits) {
       {"cheapest at five",
        [](unsigned n) {
          const double d = static_cast<double>(n) - 5;
-         return FrameCost{0.5, 1.0 + 0.1 * d * d};
+         return FrameCost{0.5, 1.0 + 0.3 * d * d};
        },
        5},
       // Fewer workers fit and cost about as much: fewer.
+      {"a little dearer with fewer",
+       [](unsigned n) {
+         return FrameCost{1.5 / n, 1.5 * (1.0 - 0.02 * n)};
+       },
+       2},
       {"no cheaper with more",
        [](unsigned n) {
          return FrameCost{1.5 / n, 1.5};
@@ -109,39 +114,76 @@ TEST_F(WorkerPoolTest, PacedFramesSettleOnTheCheapestCountThatFits) {
   ExpectEachTaskOnce(1000);
 }
 
-TEST_F(WorkerPoolTest, FramesThatBarelyFitAddWorkersAtOnceAndALighterSceneSheds) {
+TEST_F(WorkerPoolTest, AHeavierSceneAddsWorkersAtOnceAndALighterOneSheds) {
   const Machine light = [](unsigned n) { return FrameCost{0.3 / n, 0.3}; };
-  // Heavy frames add workers on the next frame, not after the count has been
-  // judged: one where the next count is known to fit (the way down left
-  // figures for each), else half again (at least one).
   Run(light, 100);
   ASSERT_EQ(pool().WorkersInUse(), 1u);
-  for (unsigned expected : {2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
-    Frame({1.5, 3.0});
-    EXPECT_EQ(pool().WorkersInUse(), expected);
-  }
-  // Long enough that the figures of the counts passed on the way down are stale.
-  Run(light, static_cast<int>(WorkerPool::kStale) + 100);
-  ASSERT_EQ(pool().WorkersInUse(), 1u);
   ExpectEachTaskOnce(3);
-  for (unsigned expected : {2u, 3u, 4u, 6u, 8u}) {
-    Frame({1.5, 3.0});
-    EXPECT_EQ(pool().WorkersInUse(), expected);
-  }
+
+  // Ten times the work: a worker more on the very next frame, then one more
+  // at each judgement until the frames fit, with four.
+  const Machine heavy = [](unsigned n) { return FrameCost{3.0 / n, 3.0}; };
+  Frame(heavy(1));
+  EXPECT_EQ(pool().WorkersInUse(), 2u);
+  Run(heavy, 3 * static_cast<int>(WorkerPool::kSettle));
+  EXPECT_EQ(pool().WorkersInUse(), 4u);
+  // It stays, bar a one-frame try of three once the figures for three are stale.
+  auto drawnWith = Run(heavy, static_cast<int>(WorkerPool::kStale));
+  EXPECT_LE(drawnWith[3], 1);
+  EXPECT_EQ(drawnWith[3] + drawnWith[4], static_cast<int>(WorkerPool::kStale));
   ExpectEachTaskOnce(1000);
 
   // A scene that fits only with three: the count comes down to three, past
-  // the figures those heavy frames left for three and four, and stays there
-  // however long it runs.
+  // the figures the heavy frames left for three, and stays there however
+  // long it runs.
   const Machine three = [](unsigned n) { return FrameCost{2.2 / n, 2.2 + 0.1 * n}; };
-  Run(three, 200);
+  Run(three, 100);
   EXPECT_EQ(pool().WorkersInUse(), 3u);
-  auto drawnWith = Run(three, 4 * static_cast<int>(WorkerPool::kStale));
+  drawnWith = Run(three, 4 * static_cast<int>(WorkerPool::kStale));
   EXPECT_EQ(drawnWith[3], 4 * static_cast<int>(WorkerPool::kStale));
 
   // Lighter again: back to one within a few judgements.
   Run(light, 5 * static_cast<int>(WorkerPool::kSettle));
   EXPECT_EQ(pool().WorkersInUse(), 1u);
+}
+
+TEST_F(WorkerPoolTest, FewerWorkersTriedThatBarelyFitAreLeftAtOnce) {
+  // Perfect scaling would have two fit just in time, but two are slower
+  // than that: each try lasts one frame, and comes once the figures for two
+  // are stale.
+  const Machine machine = [](unsigned n) {
+    return FrameCost{n == 1 ? 1.5 : n == 2 ? 0.95 : 1.8 / n, 1.8 + 0.1 * n};
+  };
+  Run(machine, 200);
+  ASSERT_EQ(pool().WorkersInUse(), 3u);
+  const auto drawnWith = Run(machine, 3 * static_cast<int>(WorkerPool::kStale));
+  EXPECT_EQ(drawnWith.count(1), 0u);
+  EXPECT_GE(drawnWith.at(2), 1);
+  EXPECT_LE(drawnWith.at(2), 3);
+}
+
+TEST_F(WorkerPoolTest, FramesHeldUpByABusyMachineAddNoWorkers) {
+  // Frames that fit with three; every tenth is held up near the end of the
+  // period with no more processor time than the others.
+  const Machine three = [](unsigned n) { return FrameCost{2.1 / n, 2.1 + 0.1 * n}; };
+  Run(three, 400);
+  ASSERT_EQ(pool().WorkersInUse(), 3u);
+  int kept = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const unsigned n = pool().WorkersInUse();
+    kept += n == 3;
+    Frame(i % 10 == 5 ? FrameCost{0.95, three(n).cpu} : three(n));
+  }
+  EXPECT_EQ(kept, 1000);
+
+  // Then every frame takes most of the period whatever the count: one more
+  // worker is tried, found no faster and given back.
+  const Machine busy = [&](unsigned n) { return FrameCost{0.85, three(n).cpu}; };
+  Run(busy, 100);
+  EXPECT_EQ(pool().WorkersInUse(), 3u);
+  // (Again each time the figures for four are stale.)
+  const auto drawnWith = Run(busy, 1000);
+  EXPECT_GE(drawnWith.at(3), 1000 - 2 * static_cast<int>(WorkerPool::kSettle));
 }
 
 TEST_F(WorkerPoolTest, NonsenseTimingsChangeNothingAndUnpacedFramesUseEveryWorker) {

@@ -66,6 +66,7 @@ void WorkerPool::Start(unsigned workers) {
   estimates_.assign(workers_ + 1, Estimate{});
   frame_ = 0;
   framesHere_ = 0;
+  trial_ = false;
 }
 
 void WorkerPool::Stop() {
@@ -112,6 +113,7 @@ bool WorkerPool::Known(unsigned count) const {
 void WorkerPool::Use(unsigned count) {
   if (count != inUse_) framesHere_ = 0;
   inUse_ = count;
+  trial_ = false;
 }
 
 void WorkerPool::FramePaced(double busySeconds, double cpuSeconds, double periodSeconds) {
@@ -124,6 +126,14 @@ void WorkerPool::FramePaced(double busySeconds, double cpuSeconds, double period
   const double share = busySeconds / periodSeconds;
   ++frame_;
   Estimate& here = estimates_[inUse_];
+  // A frame that barely fits counts at once in two cases: on a count just
+  // tried from above, which then did not fit; and with clearly more
+  // processor time than this count's frames take, a heavier scene. Others
+  // were held up (the machine is shared): more workers would not have
+  // helped, and they only count towards the figures.
+  const bool late = share > kLate;
+  const bool heavier = framesHere_ > 0 && Known(inUse_) && cpuSeconds > 1.25 * here.cpu;
+  const bool onTrial = trial_ && framesHere_ < kSettle;
   if (framesHere_ == 0 || !Known(inUse_)) {
     here = Estimate{share, cpuSeconds, frame_};
   } else {
@@ -135,18 +145,35 @@ void WorkerPool::FramePaced(double busySeconds, double cpuSeconds, double period
   }
   ++framesHere_;
 
-  if (share > kLate) {
-    // Barely in time, or late: add half again at once, so a heavy scene
-    // catches up within a frame or two.
-    // Just one more where that count is known to fit.
-    const bool nextFits =
-        inUse_ < workers_ && Known(inUse_ + 1) && estimates_[inUse_ + 1].busy <= kFit;
-    Use(nextFits ? inUse_ + 1 : std::min(workers_, inUse_ + std::max(1u, inUse_ / 2)));
+  if (late && onTrial && inUse_ < workers_) {
+    Use(inUse_ + 1);
+    return;
+  }
+  if (late && heavier) {
+    // Half again, at least one; the figures of the lighter scene would
+    // only mislead from here on.
+    const unsigned more = std::min(workers_, inUse_ + std::max(1u, inUse_ / 2));
+    estimates_.assign(workers_ + 1, Estimate{});
+    Use(more);
     return;
   }
   if (framesHere_ < kSettle) return;
+  trial_ = false;
   if (here.busy > kFit) {
-    if (inUse_ < workers_) Use(inUse_ + 1);
+    // One more, unless more were lately no faster; one less when fewer were
+    // lately no slower and cost less. The time then goes to the machine
+    // being busy, and more threads would only add to it.
+    constexpr double kNoFaster = 0.05;
+    const bool moreNoFaster = inUse_ < workers_ && Known(inUse_ + 1) &&
+                              estimates_[inUse_ + 1].busy >= here.busy - kNoFaster;
+    const bool fewerNoSlower = inUse_ > 1 && Known(inUse_ - 1) &&
+                               estimates_[inUse_ - 1].busy <= here.busy + kNoFaster &&
+                               estimates_[inUse_ - 1].cpu < here.cpu;
+    if (fewerNoSlower) {
+      Use(inUse_ - 1);
+    } else if (inUse_ < workers_ && !moreNoFaster) {
+      Use(inUse_ + 1);
+    }
     return;
   }
   // This count fits: a neighbour is worth it only for less processor time.
@@ -155,7 +182,10 @@ void WorkerPool::FramePaced(double busySeconds, double cpuSeconds, double period
   // where even perfect scaling would keep their frames within the period
   // (within the margin when their figures say they did not fit: those came
   // from a heavier scene). A try that barely fits moves straight back up.
-  constexpr double kSame = 0.05;
+  // Figures within this share of each other count as the same: processor
+  // time per frame on a shared machine moves that much from one second to
+  // the next, and fewer threads leave more of the machine to the rest.
+  constexpr double kSame = 0.15;
   if (inUse_ < workers_ && Known(inUse_ + 1)) {
     const Estimate& above = estimates_[inUse_ + 1];
     if (above.busy <= kFit && above.cpu < here.cpu * (1 - kSame)) {
@@ -175,7 +205,10 @@ void WorkerPool::FramePaced(double busySeconds, double cpuSeconds, double period
     } else {
       worth = worstBusy <= kFit;
     }
-    if (worth) Use(fewer);
+    if (worth) {
+      Use(fewer);
+      trial_ = true;
+    }
   }
 }
 

@@ -39,15 +39,16 @@ class WorkerPool {
   // time) and `cpuSeconds` of processor time (all threads) in a period of
   // `periodSeconds` from the previous frame. The pool keeps figures per count
   // of workers and moves one step at a time towards the cheaper neighbour
-  // that still fits; a frame that barely fits adds workers at once. Unpaced
-  // frames use every worker.
+  // that still fits; a frame that barely fits adds workers at once when it
+  // comes from a heavier scene, not from a delay, or when fewer were being
+  // tried. Unpaced frames use every worker.
   void FramePaced(double busySeconds, double cpuSeconds, double periodSeconds);
   void FrameUnpaced();
   unsigned WorkersInUse();
 
   // The pacing's figures, for tests that drive it.
   static constexpr double kFit = 0.8;      // a count fits when its frames take at most this share
-  static constexpr double kLate = 0.9;     // one frame above this share adds workers at once
+  static constexpr double kLate = 0.9;     // a frame above this share barely fits
   static constexpr unsigned kSettle = 8;   // frames at a count before it is judged
   static constexpr unsigned kStale = 600;  // frames after which a count's figures are retried
 
@@ -81,6 +82,7 @@ class WorkerPool {
   std::vector<Estimate> estimates_;  // by count of workers in use
   std::uint64_t frame_ = 0;          // paced frames so far
   unsigned framesHere_ = 0;          // paced frames since the count last changed
+  bool trial_ = false;               // the count was just tried from above
   bool stopping_ = false;
   const std::function<void(unsigned)>* task_ = nullptr;
   unsigned count_ = 0;
