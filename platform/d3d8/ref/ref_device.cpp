@@ -208,46 +208,44 @@ HRESULT RefDevice::ClearTargets(DWORD count, const D3DRECT* rects, DWORD flags, 
   return D3D_OK;
 }
 
-void RefDevice::BinChunk(TriangleChunk& chunk, int tilesX, std::size_t tiles) const {
-  std::vector<std::uint32_t>& start = chunk.binStart;
-  start.assign(tiles + 1, 0);
-  // Tiles a triangle's bounds reach; the bounds lie inside the clip rectangle.
-  struct Span {
-    unsigned x0, x1, y0, y1;
-  };
-  const auto span = [&](const Triangle& t) {
-    constexpr unsigned size = kTileSize;
-    return Span{static_cast<unsigned>(t.minX - ps_.clipX0) / size,
-                static_cast<unsigned>(t.maxX - ps_.clipX0) / size,
-                static_cast<unsigned>(t.minY - ps_.clipY0) / size,
-                static_cast<unsigned>(t.maxY - ps_.clipY0) / size};
-  };
-  const std::size_t stride = static_cast<std::size_t>(tilesX);
-  // Counted per tile, summed into where each tile's list ends, then filled
-  // from the last triangle back so that each list ends up in drawing order.
-  std::size_t total = 0;
-  for (const Triangle& t : chunk.triangles) {
-    const Span s = span(t);
-    if (s.x0 == s.x1 && s.y0 == s.y1) {  // most triangles are in one tile
-      ++start[s.y0 * stride + s.x0];
-      ++total;
-      continue;
-    }
-    for (unsigned ty = s.y0; ty <= s.y1; ++ty) {
-      for (unsigned tx = s.x0; tx <= s.x1; ++tx) ++start[ty * stride + tx];
-    }
-    total += std::size_t{s.x1 - s.x0 + 1} * (s.y1 - s.y0 + 1);
+RefDevice::TileSpan RefDevice::SpanOf(const Triangle& t) const {
+  // The bounds lie inside the clip rectangle.
+  constexpr unsigned size = kTileSize;
+  return TileSpan{static_cast<unsigned>(t.minX - ps_.clipX0) / size,
+                  static_cast<unsigned>(t.maxX - ps_.clipX0) / size,
+                  static_cast<unsigned>(t.minY - ps_.clipY0) / size,
+                  static_cast<unsigned>(t.maxY - ps_.clipY0) / size};
+}
+
+void RefDevice::CountTiles(const Triangle& t, TriangleChunk& chunk) const {
+  const TileSpan s = SpanOf(t);
+  std::uint32_t* count = chunk.binStart.data();
+  if (s.x0 == s.x1 && s.y0 == s.y1) {  // most triangles are in one tile
+    ++count[s.y0 * tilesX_ + s.x0];
+    ++chunk.binnedTotal;
+    return;
   }
+  for (unsigned ty = s.y0; ty <= s.y1; ++ty) {
+    for (unsigned tx = s.x0; tx <= s.x1; ++tx) ++count[ty * tilesX_ + tx];
+  }
+  chunk.binnedTotal += std::size_t{s.x1 - s.x0 + 1} * (s.y1 - s.y0 + 1);
+}
+
+void RefDevice::BinChunk(TriangleChunk& chunk, std::size_t tiles) const {
+  // Counted per tile as the triangles were set up; summed into where each
+  // tile's list ends, then filled from the last triangle back so that each
+  // list ends up in drawing order.
+  std::vector<std::uint32_t>& start = chunk.binStart;
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < tiles; ++i) start[i] = sum += start[i];
   start[tiles] = sum;
-  chunk.binned.resize(total);
+  chunk.binned.resize(chunk.binnedTotal);
   const Triangle** binned = chunk.binned.data();
   for (std::size_t k = chunk.triangles.size(); k-- > 0;) {
     const Triangle& t = chunk.triangles[k];
-    const Span s = span(t);
+    const TileSpan s = SpanOf(t);
     for (unsigned ty = s.y0; ty <= s.y1; ++ty) {
-      for (unsigned tx = s.x0; tx <= s.x1; ++tx) binned[--start[ty * stride + tx]] = &t;
+      for (unsigned tx = s.x0; tx <= s.x1; ++tx) binned[--start[ty * tilesX_ + tx]] = &t;
     }
   }
 }
@@ -315,9 +313,10 @@ void RefDevice::SetupPrimitivesOf(const DrawRequest& request, UINT first, UINT l
     Triangle& t = out.triangles.emplace_back();
     if (!SetupTriangle(a, b, c, ps_, cull_, t, extra)) {
       out.triangles.pop_back();
-    } else if (t.extra) {
-      out.extras.push_back(extra);
+      return;
     }
+    if (t.extra) out.extras.push_back(extra);
+    CountTiles(t, out);
   };
   const ScreenVertex* screen = screen_.data();
   for (UINT p = first; p < last; ++p) {
@@ -455,13 +454,16 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
   const int tilesX = (ps_.clipX1 - ps_.clipX0 + kTileSize - 1) / kTileSize;
   const int tilesY = (ps_.clipY1 - ps_.clipY0 + kTileSize - 1) / kTileSize;
   const std::size_t tiles = static_cast<std::size_t>(tilesX) * tilesY;
+  tilesX_ = static_cast<unsigned>(tilesX);
   WorkerPool::Shared().Run(primitiveChunks, [&](unsigned c) {
     const UINT first = c * kPrimitiveChunk;
     TriangleChunk& chunk = chunks_[c];
     try {
+      chunk.binStart.assign(tiles + 1, 0);
+      chunk.binnedTotal = 0;
       SetupPrimitives(request, first, std::min(first + kPrimitiveChunk, request.primitiveCount),
                       chunk);
-      BinChunk(chunk, tilesX, tiles);
+      BinChunk(chunk, tiles);
     } catch (const std::bad_alloc&) {
       // A list that cannot grow draws nothing rather than fail the rest.
       chunk.triangles.clear();

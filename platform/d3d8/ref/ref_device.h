@@ -35,6 +35,7 @@ class RefDevice final : public DeviceCore {
     std::vector<ExtraPlanes> extras;
     std::vector<std::uint32_t> binStart;
     std::vector<const Triangle*> binned;
+    std::size_t binnedTotal = 0;  // entries the tiles' lists will have
   };
 
   void SetupPrimitives(const DrawRequest& request, UINT first, UINT last, TriangleChunk& out) const;
@@ -44,13 +45,21 @@ class RefDevice final : public DeviceCore {
   // The triangle of vertices idx that needs cutting at clip planes (or flat shading).
   template <class Setup>
   void ClipAndSetup(const UINT idx[3], int provoking, Setup& setup) const;
-  void BinChunk(TriangleChunk& chunk, int tilesX, std::size_t tiles) const;
+  // The tiles a set-up triangle's bounds reach, inclusive.
+  struct TileSpan {
+    unsigned x0, x1, y0, y1;
+  };
+  TileSpan SpanOf(const Triangle& t) const;
+  // Counts a triangle just set up in each tile it reaches (into chunk.binStart).
+  void CountTiles(const Triangle& t, TriangleChunk& chunk) const;
+  void BinChunk(TriangleChunk& chunk, std::size_t tiles) const;
   void GatherTiles(std::size_t tiles);
 
   // Per-draw scratch, kept between draws so that frames do not allocate.
   VertexState vs_;
   PixelState ps_;
   Cull cull_ = Cull::None;
+  unsigned tilesX_ = 0;  // tiles across the clip rectangle
   std::vector<ClipVertex> clipped_;
   std::vector<ScreenVertex> screen_;
   std::vector<TriangleChunk> chunks_;  // per chunk of primitives
