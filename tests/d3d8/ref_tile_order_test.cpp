@@ -139,7 +139,7 @@ Scene Ties(std::uint32_t seed) {
   for (int i = 0; i < 300; ++i) {
     const float u = static_cast<float>(i) / 300.0f, z = i % 2 ? 0.5f : 0.4f;
     const float diffuse = i % 97 == 50 ? 0.75f : 1.0f;
-    const float x0 = 40, y0 = 30, x1 = 120, y1 = 90;
+    const float x0 = 40, y0 = 20, x1 = 120, y1 = 80;
     s.corners.push_back(Corner(x0, y0, z, 1, u, 0, diffuse));
     s.corners.push_back(Corner(x1, y0, z, 1, u + 1, 0, diffuse));
     s.corners.push_back(Corner(x0, y1, z, 1, u, 1, diffuse));
@@ -151,7 +151,9 @@ Scene Ties(std::uint32_t seed) {
 }
 
 // Sloped triangles crossing each other, in depth order and against it:
-// many are hidden whole behind ones drawn earlier or later.
+// many are hidden whole behind ones drawn earlier or later. Some reach tens
+// of thousands of pixels away, some are slivers along a row: their edges
+// step too far for 32 bits.
 Scene Crossing(std::uint32_t seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -162,9 +164,14 @@ Scene Crossing(std::uint32_t seed) {
     const float base = i % 3 == 0 ? 1.0f - i / 900.0f : i / 900.0f;
     const float diffuse = i % 29 == 0 ? 0.25f : 1.0f;
     for (int k = 0; k < 3; ++k) {
-      s.corners.push_back(Corner(cx + (unit(rng) - 0.5f) * size, cy + (unit(rng) - 0.5f) * size,
-                                 base * 0.9f + unit(rng) * 0.1f, 0.3f + unit(rng), unit(rng) * 3,
-                                 unit(rng) * 3, diffuse));
+      float x = cx + (unit(rng) - 0.5f) * size, y = cy + (unit(rng) - 0.5f) * size;
+      if (i % 97 == 5 && k > 0) {  // far out
+        x = cx + (unit(rng) - 0.5f) * 60000.0f, y = cy + (k == 1 ? 30000.0f : -30000.0f);
+      } else if (i % 89 == 7) {  // a sliver across the target, barely sloped
+        x = k == 0 ? -40.0f : (k == 1 ? kWidth + 40.0f : cx), y = cy + 0.01f * k;
+      }
+      s.corners.push_back(Corner(x, y, base * 0.9f + unit(rng) * 0.1f, 0.3f + unit(rng),
+                                 unit(rng) * 3, unit(rng) * 3, diffuse));
     }
   }
   return s;

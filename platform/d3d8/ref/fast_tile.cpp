@@ -180,6 +180,101 @@ struct EdgeWalk {
   }
 };
 
+// The edge walks of a triangle at once, in 32 bits, for the triangles whose
+// walks stay well within them over the job's rows. Lanes 0 and 1 hold the
+// edges that limit the left end, lanes 2 and 3 those that limit the right
+// end, negated, so that one maximum finds both ends; a lane without an edge
+// offers no limit. Edges along a row (a = 0) only bound the rows.
+struct EdgeWalk32 {
+  __m128i q, r, d, dLess, stepQ, stepR;
+  __m128i after;   // 1 in the left lanes: the first pixel is past q unless on the edge
+  __m128i negate;  // all ones in the right lanes
+  int top, bottom;
+
+  bool Start(const Triangle& t, const Job& job) {
+    top = job.top, bottom = job.bottom;
+    std::int64_t A[3], B[3], C[3];
+    for (int e = 0; e < 3; ++e) {
+      A[e] = t.A(e), B[e] = t.B(e), C[e] = t.C(e);
+      if (A[e] != 0) continue;
+      // b y + c >= 0 on the rows inside.
+      const std::int64_t b = B[e], c = C[e];
+      if (b > 0) {
+        const std::int64_t n = -c;  // y >= n / b
+        const std::int64_t first = n >= 0 ? (n + b - 1) / b : -(-n / b);
+        if (first > top) top = static_cast<int>(std::min<std::int64_t>(first, bottom + 1));
+      } else if (b < 0) {
+        const std::int64_t n = c, m = -b;  // y <= n / m
+        const std::int64_t last = n >= 0 ? n / m : -((-n + m - 1) / m);
+        if (last < bottom) bottom = static_cast<int>(std::max<std::int64_t>(last, top - 1));
+      } else if (c < 0) {
+        bottom = top - 1;
+      }
+    }
+    q = r = d = dLess = stepQ = stepR = after = negate = _mm_setzero_si128();
+    if (top > bottom) return true;
+    constexpr std::int64_t kLimit = std::int64_t{1} << 29;
+    // Lanes without an edge: far out on their side, never moving.
+    alignas(16) std::int32_t lq[4] = {-kLimit, -kLimit, kLimit, kLimit}, lr[4] = {},
+                             ld[4] = {1, 1, 1, 1}, lsq[4] = {}, lsr[4] = {};
+    int lanes[2] = {0, 2};  // the next free lane on each side
+    const std::int64_t rows = bottom - top;
+    for (int e = 0; e < 3; ++e) {
+      if (A[e] == 0) continue;
+      // As EdgeWalk: a > 0: x >= -(b y + c) / a; a < 0: x <= (b y + c) / -a.
+      const bool left = A[e] > 0;
+      const std::int64_t dd = left ? A[e] : -A[e];
+      if (dd >= kLimit) return false;
+      const std::int64_t n = left ? -(B[e] * top + C[e]) : B[e] * top + C[e];
+      const std::int64_t step = left ? -B[e] : B[e];
+      const double inverse = 1.0 / static_cast<double>(dd);
+      const std::int64_t qq = FloorDiv(n, dd, inverse), sq = FloorDiv(step, dd, inverse);
+      // q ends between q + rows * stepQ and rows more.
+      const std::int64_t end = qq + rows * sq;
+      if (qq <= -kLimit || qq >= kLimit || sq <= -kLimit || sq >= kLimit || end <= -kLimit ||
+          end + rows >= kLimit) {
+        return false;
+      }
+      const int side = left ? 0 : 1;
+      if (lanes[side] == 2 * side + 2) return false;  // three edges on one side: not a triangle
+      const int k = lanes[side]++;
+      lq[k] = static_cast<std::int32_t>(qq), lr[k] = static_cast<std::int32_t>(n - qq * dd);
+      ld[k] = static_cast<std::int32_t>(dd);
+      lsq[k] = static_cast<std::int32_t>(sq), lsr[k] = static_cast<std::int32_t>(step - sq * dd);
+    }
+    auto load = [](const std::int32_t* v) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+    };
+    q = load(lq), r = load(lr), d = load(ld), stepQ = load(lsq), stepR = load(lsr);
+    dLess = _mm_sub_epi32(d, _mm_set1_epi32(1));
+    after = _mm_setr_epi32(1, 1, 0, 0);
+    negate = _mm_setr_epi32(0, 0, -1, -1);
+    return true;
+  }
+
+  // The span of each row, empty where left > right; rows from `top` on.
+  void Spans(int left, int right, int* spanLeft, int* spanRight) {
+    for (int i = 0; i <= bottom - top; ++i) {
+      // Left lanes: q, plus one unless exactly on the edge; right lanes: -q.
+      __m128i v = _mm_add_epi32(
+          q, _mm_and_si128(_mm_add_epi32(after, _mm_cmpeq_epi32(r, _mm_setzero_si128())),
+                           _mm_cmpgt_epi32(after, _mm_setzero_si128())));
+      v = _mm_sub_epi32(_mm_xor_si128(v, negate), negate);
+      const __m128i swapped = _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1));
+      const __m128i more = _mm_cmpgt_epi32(v, swapped);
+      v = _mm_or_si128(_mm_and_si128(more, v), _mm_andnot_si128(more, swapped));
+      spanLeft[i] = std::max(left, _mm_cvtsi128_si32(v));
+      spanRight[i] =
+          std::min(right, -_mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2))));
+      q = _mm_add_epi32(q, stepQ);
+      r = _mm_add_epi32(r, stepR);
+      const __m128i carry = _mm_cmpgt_epi32(r, dLess);  // all ones: one more
+      q = _mm_sub_epi32(q, carry);
+      r = _mm_sub_epi32(r, _mm_and_si128(carry, d));
+    }
+  }
+};
+
 // Coverage and depth test of one triangle; passing pixels take its index and depth.
 // Ordered: the draw writes depths and the tile's triangles may come in any
 // order; the test then also settles equal depths by drawing order (the last
@@ -190,8 +285,6 @@ template <bool LessEqual, bool Ordered>
 void Cover(const PixelState& ps, const Job& job, Winners& win) {
   const Triangle& t = *job.t;
   const float* pz = t.plane[kPlaneZ];
-  EdgeWalk walk[3];
-  for (int e = 0; e < 3; ++e) walk[e].Start(t, e, job.top);
   const __m128 x0 = _mm_set1_ps(t.x0);
   const __m128 zStep = _mm_set1_ps(pz[1]);
   const __m128d scale = _mm_set1_pd(ps.depthScale);
@@ -200,20 +293,8 @@ void Cover(const PixelState& ps, const Job& job, Winners& win) {
   const __m128i index = _mm_set1_epi32(static_cast<int>(job.index));
   int wonLeft = std::numeric_limits<int>::max(), wonRight = std::numeric_limits<int>::min();
   int wonTop = wonLeft, wonBottom = wonRight;
-  for (int y = job.top; y <= job.bottom; ++y) {
-    std::int64_t lo = job.left, hi = job.right;
-    for (EdgeWalk& w : walk) {
-      if (w.side > 0) {
-        lo = std::max(lo, w.q + (w.r != 0));
-      } else if (w.side < 0) {
-        hi = std::min(hi, w.q);
-      } else if (w.b * y + w.c < 0) {
-        hi = lo - 1;
-      }
-      w.Next();
-    }
-    if (lo > hi) continue;
-    const int left = static_cast<int>(lo), right = static_cast<int>(hi);
+  // Pixels left .. right of row y, all inside the triangle and the tile.
+  auto span = [&](int y, int left, int right) {
     const float dy = static_cast<float>(y) - t.y0;
     const __m128 zBase = _mm_set1_ps(pz[0] + pz[2] * dy);
     std::uint32_t* depthRow = ps.depth + static_cast<std::size_t>(y) * ps.depthPitch;
@@ -281,6 +362,32 @@ void Cover(const PixelState& ps, const Job& job, Winners& win) {
       wonRight = std::max(wonRight, right);
       wonTop = std::min(wonTop, y);
       wonBottom = y;
+    }
+  };
+  EdgeWalk32 fast;
+  if (fast.Start(t, job)) {
+    int spanLeft[kTileSize], spanRight[kTileSize];
+    fast.Spans(job.left, job.right, spanLeft, spanRight);
+    for (int y = fast.top; y <= fast.bottom; ++y) {
+      const int lo = spanLeft[y - fast.top], hi = spanRight[y - fast.top];
+      if (lo <= hi) span(y, lo, hi);
+    }
+  } else {
+    EdgeWalk walk[3];
+    for (int e = 0; e < 3; ++e) walk[e].Start(t, e, job.top);
+    for (int y = job.top; y <= job.bottom; ++y) {
+      std::int64_t lo = job.left, hi = job.right;
+      for (EdgeWalk& w : walk) {
+        if (w.side > 0) {
+          lo = std::max(lo, w.q + (w.r != 0));
+        } else if (w.side < 0) {
+          hi = std::min(hi, w.q);
+        } else if (w.b * y + w.c < 0) {
+          hi = lo - 1;
+        }
+        w.Next();
+      }
+      if (lo <= hi) span(y, static_cast<int>(lo), static_cast<int>(hi));
     }
   }
   if (wonLeft <= wonRight) {
