@@ -119,6 +119,36 @@ void Create(const std::uint8_t* data, std::size_t size) {
       for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i].bytes != b[i].bytes) __builtin_trap();
     }
+    // With the lower levels filtered after the texture is made, as a
+    // prefetch does while the first frame is drawn: the same levels again.
+    vx::d3dx::PreparedPicture later;
+    IDirect3DTexture8* third = nullptr;
+    HRESULT split;
+    try {
+      split = vx::d3dx::PreparePicture(data, size, request, imageSpec, mipSpec,
+                                       vx::d3dx::LimitsFromCaps(device->caps), true, later, true);
+      const bool lower = SUCCEEDED(split) && !later.lower.empty();
+      if (SUCCEEDED(split))
+        split = vx::d3dx::MakeTexture(device, request, imageSpec, mipSpec, later, nullptr, &third,
+                                      lower ? 1 : UINT(-1));
+      if (SUCCEEDED(split) && lower) {
+        split = vx::d3dx::ComputeLowerLevels(later.lower, later.top, mipSpec)
+                    ? vx::d3dx::FillTextureLevels(third, later.image, imageSpec, mipSpec, false,
+                                                  &later.lower, nullptr, 1)
+                    : E_OUTOFMEMORY;
+      }
+    } catch (const std::bad_alloc&) {
+      split = E_OUTOFMEMORY;
+    }
+    if (split != hr) __builtin_trap();
+    if (texture && third) {
+      const auto& a = static_cast<vx::d3dx::testing::FakeTexture*>(texture)->levels;
+      const auto& c = static_cast<vx::d3dx::testing::FakeTexture*>(third)->levels;
+      if (a.size() != c.size()) __builtin_trap();
+      for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].bytes != c[i].bytes) __builtin_trap();
+    }
+    if (third) third->Release();
     if (second) second->Release();
   }
   if (texture) texture->Release();
