@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -238,6 +239,127 @@ TEST(RefBinningTest, TheLastTriangleDrawnWinsAcrossChunks) {
     if (texture) texture->Release();
   }
 }
+
+// Indexed draws, 16- and 32-bit, lists and strips, with a base vertex: each
+// picks the triangles a plain list of the same corners draws, and skips a
+// triangle whose index falls outside the declared vertex range.
+struct IndexedCase {
+  const char* name;
+  D3DFORMAT format;
+  D3DPRIMITIVETYPE type;
+};
+
+void PrintTo(const IndexedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RefIndexedDrawTest : public ::testing::TestWithParam<IndexedCase> {};
+
+TEST_P(RefIndexedDrawTest, DrawsTheTrianglesItsIndicesName) {
+  const IndexedCase& c = GetParam();
+  constexpr int kW = 160, kH = 120;
+  constexpr UINT kBase = 5;  // vertices before the ones the indices count from
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::vector<TlVertex> vertices(kBase + 40);
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    TlVertex& v = vertices[i];
+    v.x = unit(rng) * kW;
+    v.y = unit(rng) * kH;
+    v.z = unit(rng);
+    v.rhw = 1.0f;
+    v.color = 0xFF000000u | static_cast<DWORD>(rng() & 0xFFFFFF);
+    v.u = v.v = 0.0f;
+  }
+  std::vector<std::uint32_t> indices;
+  for (int i = 0; i < 60; ++i) indices.push_back(static_cast<std::uint32_t>(rng() % 40));
+  indices[7] = 41;  // past the declared range: its triangles are skipped
+  const UINT primitives = c.type == D3DPT_TRIANGLELIST ? 20 : 58;
+
+  // The same triangles as a plain list, corner for corner.
+  std::vector<TlVertex> expanded;
+  for (UINT p = 0; p < primitives; ++p) {
+    UINT k[3] = {3 * p, 3 * p + 1, 3 * p + 2};
+    if (c.type == D3DPT_TRIANGLESTRIP) {
+      k[0] = p, k[1] = p & 1 ? p + 2 : p + 1, k[2] = p & 1 ? p + 1 : p + 2;
+    }
+    if (indices[k[0]] >= 40 || indices[k[1]] >= 40 || indices[k[2]] >= 40) continue;
+    for (UINT j : k) expanded.push_back(vertices[kBase + indices[j]]);
+  }
+
+  auto render = [&](bool indexed) -> std::vector<std::uint32_t> {
+    DeviceHarness h;
+    DeviceSpec spec;
+    spec.width = kW;
+    spec.height = kH;
+    EXPECT_EQ(h.Open(spec), D3D_OK);
+    if (!h.device) return {};
+    IDirect3DDevice8* d = h.device;
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    if (!indexed) {
+      EXPECT_EQ(
+          Draw(d, kTlFvf, D3DPT_TRIANGLELIST, expanded, static_cast<UINT>(expanded.size() / 3)),
+          D3D_OK);
+      return h.ReadBackBuffer();
+    }
+    IDirect3DVertexBuffer8* vb = nullptr;
+    IDirect3DIndexBuffer8* ib = nullptr;
+    const UINT vbytes = static_cast<UINT>(vertices.size() * sizeof(TlVertex));
+    const UINT width = c.format == D3DFMT_INDEX32 ? 4 : 2;
+    const UINT ibytes = static_cast<UINT>(indices.size()) * width;
+    EXPECT_EQ(d->CreateVertexBuffer(vbytes, 0, kTlFvf, D3DPOOL_MANAGED, &vb), D3D_OK);
+    EXPECT_EQ(d->CreateIndexBuffer(ibytes, 0, c.format, D3DPOOL_MANAGED, &ib), D3D_OK);
+    if (!vb || !ib) return {};
+    BYTE* data = nullptr;
+    EXPECT_EQ(vb->Lock(0, vbytes, &data, 0), D3D_OK);
+    std::memcpy(data, vertices.data(), vbytes);
+    vb->Unlock();
+    EXPECT_EQ(ib->Lock(0, ibytes, &data, 0), D3D_OK);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      if (width == 4) {
+        std::memcpy(data + 4 * i, &indices[i], 4);
+      } else {
+        const std::uint16_t v16 = static_cast<std::uint16_t>(indices[i]);
+        std::memcpy(data + 2 * i, &v16, 2);
+      }
+    }
+    ib->Unlock();
+    d->SetVertexShader(kTlFvf);
+    d->SetStreamSource(0, vb, sizeof(TlVertex));
+    d->SetIndices(ib, kBase);
+    d->BeginScene();
+    EXPECT_EQ(d->DrawIndexedPrimitive(c.type, 0, 40, 0, primitives), D3D_OK);
+    d->EndScene();
+    d->SetStreamSource(0, nullptr, 0);
+    d->SetIndices(nullptr, 0);
+    vb->Release();
+    ib->Release();
+    return h.ReadBackBuffer();
+  };
+  const auto indexed = render(true);
+  const auto listed = render(false);
+  ASSERT_FALSE(indexed.empty());
+  ASSERT_EQ(indexed.size(), listed.size());
+  int differing = 0, drawn = 0;
+  for (std::size_t i = 0; i < indexed.size(); ++i) {
+    differing += indexed[i] != listed[i];
+    drawn += (listed[i] & 0xFFFFFFu) != 0;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(drawn, kW * kH / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RefIndexedDrawTest,
+    ::testing::Values(IndexedCase{"List16", D3DFMT_INDEX16, D3DPT_TRIANGLELIST},
+                      IndexedCase{"List32", D3DFMT_INDEX32, D3DPT_TRIANGLELIST},
+                      IndexedCase{"Strip16", D3DFMT_INDEX16, D3DPT_TRIANGLESTRIP},
+                      IndexedCase{"Strip32", D3DFMT_INDEX32, D3DPT_TRIANGLESTRIP}),
+    [](const ::testing::TestParamInfo<IndexedCase>& info) { return std::string(info.param.name); });
 
 // A depth clear of the whole buffer is written only where a draw needs it;
 // what draws see must still be the cleared value, after partial clears too
