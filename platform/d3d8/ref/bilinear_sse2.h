@@ -80,8 +80,24 @@ class WrapFilter {
                       _mm_cmplt_epi32(_mm_xor_si128(_mm_castps_si128(v), sign), oneBits));
     if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 15) u = WrapReduce(u), v = WrapReduce(v);
     __m128i ix0, wx, iy0, wy;
-    Axis(u, scaleX_, biasX_, maskX_, width_, ix0, wx);
-    Axis(v, scaleY_, biasY_, maskY_, height_, iy0, wy);
+    if constexpr (Pow2Sides) {
+      AxisPow2(u, scaleX_, biasX_, maskX_, ix0, wx);
+      AxisPow2(v, scaleY_, biasY_, maskY_, iy0, wy);
+    } else {
+      const __m128 half = _mm_set1_ps(0.5f);
+      const __m128 x = _mm_sub_ps(_mm_mul_ps(u, scaleX_), half);
+      const __m128 y = _mm_sub_ps(_mm_mul_ps(v, scaleY_), half);
+      const __m128 zero = _mm_setzero_ps();
+      if (!_mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(x, zero), _mm_cmplt_ps(y, zero)))) {
+        // Past the first half texel, x - floor(x) is exact, and so are
+        // floor(x) and its weight as x in 24.8 fixed point.
+        AxisFixed(x, ix0, wx);
+        AxisFixed(y, iy0, wy);
+      } else {
+        AxisAny(x, width_, ix0, wx);
+        AxisAny(y, height_, iy0, wy);
+      }
+    }
     return {_mm_or_si128(ix0, _mm_slli_epi32(iy0, 16)), _mm_packs_epi32(wx, wy)};
   }
 
@@ -152,22 +168,27 @@ class WrapFilter {
   }
 
  private:
-  // The first texel on one axis of a reduced coordinate t, and the weight of the next.
-  static VX_SSE2_INLINE void Axis(__m128 t, __m128 scale, __m128i bias, __m128i mask, __m128i size,
-                                  __m128i& i0, __m128i& w) {
-    if constexpr (Pow2Sides) {
-      // 24.8 fixed point, one period ahead to stay positive, wrapped by a mask.
-      const __m128i x = _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(t, scale)), bias);
-      i0 = _mm_and_si128(_mm_srai_epi32(x, 8), mask);
-      w = _mm_and_si128(x, _mm_set1_epi32(255));
-    } else {
-      // t lies in [0, 1] (1 where a tiny negative one rounded up), so the
-      // texel before it is at least -1 and at most size - 1: one fold is enough.
-      const __m128 x = _mm_sub_ps(_mm_mul_ps(t, scale), _mm_set1_ps(0.5f));
-      const __m128i x0 = Floor4(x);
-      w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(x0)), _mm_set1_ps(256.0f)));
-      i0 = _mm_add_epi32(x0, _mm_and_si128(_mm_srai_epi32(x0, 31), size));
-    }
+  // The first texel on one axis of a reduced coordinate t, and the weight of
+  // the next: 24.8 fixed point, one period ahead to stay positive, wrapped by a mask.
+  static VX_SSE2_INLINE void AxisPow2(__m128 t, __m128 scale, __m128i bias, __m128i mask,
+                                      __m128i& i0, __m128i& w) {
+    const __m128i x = _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(t, scale)), bias);
+    i0 = _mm_and_si128(_mm_srai_epi32(x, 8), mask);
+    w = _mm_and_si128(x, _mm_set1_epi32(255));
+  }
+  // The same on a side of any size, from x = t * size - 0.5. t lies in [0, 1]
+  // (1 where a tiny negative one rounded up), so the texel before it is at
+  // least -1 and at most size - 1: one fold is enough.
+  static VX_SSE2_INLINE void AxisAny(__m128 x, __m128i size, __m128i& i0, __m128i& w) {
+    const __m128i x0 = Floor4(x);
+    w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(x0)), _mm_set1_ps(256.0f)));
+    i0 = _mm_add_epi32(x0, _mm_and_si128(_mm_srai_epi32(x0, 31), size));
+  }
+  // AxisAny where x >= 0 (below 2^15).
+  static VX_SSE2_INLINE void AxisFixed(__m128 x, __m128i& i0, __m128i& w) {
+    const __m128i f = _mm_cvttps_epi32(_mm_mul_ps(x, _mm_set1_ps(256.0f)));
+    i0 = _mm_srai_epi32(f, 8);
+    w = _mm_and_si128(f, _mm_set1_epi32(255));
   }
   // The texel after i0 on an axis of `size`, wrapped.
   static VX_SSE2_INLINE __m128i Next(__m128i i0, __m128i size) {
