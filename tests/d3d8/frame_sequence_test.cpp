@@ -336,6 +336,66 @@ INSTANTIATE_TEST_SUITE_P(Devices, FrameSequenceTest,
                                             ::testing::ValuesIn(Cases())),
                          CaseName);
 
+// The reference device hands the present only what changed since its last
+// frame: what was drawn, and what a clear took away (the headless backend
+// records what it copied).
+TEST(FrameSequence, TheReferenceDevicePresentsOnlyWhatChanged) {
+  DeviceHarness h;
+  DeviceSpec spec;
+  spec.width = kWidth;
+  spec.height = kHeight;
+  ASSERT_EQ(h.Open(spec), D3D_OK);
+  IDirect3DDevice8* d = h.device;
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  const auto* w = backend::Headless().Window(win32::NativeWindowOf(h.window));
+  ASSERT_NE(w, nullptr);
+  auto frame = [&](std::uint32_t clear, std::vector<D3DRECT> fills) {
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0);
+    for (const D3DRECT& r : fills) {
+      Draw(d, kTlFvf, D3DPT_TRIANGLELIST,
+           Rect(static_cast<float>(r.x1), static_cast<float>(r.y1), static_cast<float>(r.x2),
+                static_cast<float>(r.y2), 0.5f, kWhite),
+           2);
+    }
+    d->Present(nullptr, nullptr, nullptr, nullptr);
+    return w->frame.copied;
+  };
+  // What was copied holds `r` and reaches at most a pixel past it (a
+  // triangle's bounds may take in the pixel just past its edge).
+  auto around = [](const backend::FrameRect& c, D3DRECT r) -> ::testing::AssertionResult {
+    const bool holds =
+        c.x0 <= static_cast<std::uint32_t>(r.x1) && c.y0 <= static_cast<std::uint32_t>(r.y1) &&
+        c.x1 >= static_cast<std::uint32_t>(r.x2) && c.y1 >= static_cast<std::uint32_t>(r.y2);
+    const bool close = c.x0 + 1 >= static_cast<std::uint32_t>(r.x1) &&
+                       c.y0 + 1 >= static_cast<std::uint32_t>(r.y1) &&
+                       c.x1 <= static_cast<std::uint32_t>(r.x2) + 1 &&
+                       c.y1 <= static_cast<std::uint32_t>(r.y2) + 1;
+    if (holds && close) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "copied " << c.x0 << "," << c.y0 << " - " << c.x1 << "," << c.y1;
+  };
+  const D3DRECT first{20, 30, 50, 40}, second{100, 60, 130, 90};
+  EXPECT_TRUE(around(frame(kBlack, {first}), {0, 0, kWidth, kHeight}));
+  EXPECT_TRUE(around(frame(kBlack, {first}), first));  // drawn again
+  EXPECT_TRUE(around(frame(kBlack, {second}), {20, 30, 130, 90}));
+  EXPECT_TRUE(around(frame(kBlack, {}), second));  // cleared away
+  const backend::FrameRect none = frame(kBlack, {});
+  EXPECT_TRUE(none.x0 >= none.x1 || none.y0 >= none.y1);
+  EXPECT_TRUE(around(frame(kRed, {}), {0, 0, kWidth, kHeight}));
+
+  IDirect3DSurface8* back = nullptr;
+  ASSERT_EQ(d->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  const RECT poke{5, 5, 8, 9};
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(back->LockRect(&locked, &poke, 0), D3D_OK);
+  back->UnlockRect();
+  back->Release();
+  d->Present(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(around(w->frame.copied, {5, 5, 8, 9}));
+}
+
 // A cursor made from the back buffer reads its pixels, not what memory held
 // before a clear that was only noted.
 TEST(FrameSequence, ACursorFromTheBackBufferSeesItsClear) {

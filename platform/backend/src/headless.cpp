@@ -287,6 +287,7 @@ std::uint64_t HeadlessBackend::Capture(NativeWindow window, const void* pixels, 
   const bool same = frame.width == width && frame.height == height && frame.pixels.size() == count;
   frame.width = width;
   frame.height = height;
+  frame.copied = {0, 0, width, height};
   if (!same && pitch == width * 4u) {
     // A new size: one pass that copies, not one that clears and one that copies.
     const auto* first = static_cast<const std::uint32_t*>(pixels);
@@ -296,6 +297,7 @@ std::uint64_t HeadlessBackend::Capture(NativeWindow window, const void* pixels, 
     if (part && same) {
       x0 = std::min(part->x0, width), x1 = std::min(part->x1, width);
       y0 = std::min(part->y0, height), y1 = std::min(part->y1, height);
+      frame.copied = x0 < x1 && y0 < y1 ? FrameRect{x0, y0, x1, y1} : FrameRect{};
     }
     frame.pixels.resize(count);
     for (std::uint32_t row = y0; x0 < x1 && row < y1; ++row) {

@@ -504,10 +504,6 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     const int y0 = ps_.clipY0 + static_cast<int>(tile / tilesX) * kTileSize;
     const int x1 = std::min(x0 + kTileSize, ps_.clipX1), y1 = std::min(y0 + kTileSize, ps_.clipY1);
     if (owing) SettleDepthBlock(*owing, x0 / kTileSize, y0 / kTileSize);
-    if (onGrid) {
-      color.BeginWrite(static_cast<UINT>(x0), static_cast<UINT>(y0), static_cast<UINT>(x1),
-                       static_cast<UINT>(y1));
-    }
     const Triangle** list = tileList_.data() + tileStart_[tile];
     const Triangle** end = list;
     for (std::size_t c = 0; c < usedChunks_; ++c) {
@@ -515,6 +511,17 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
       if (chunk.binStart.empty()) continue;
       const std::uint32_t from = chunk.binStart[tile], to = chunk.binStart[tile + 1];
       end = std::copy(chunk.binned.data() + from, chunk.binned.data() + to, end);
+    }
+    if (onGrid) {
+      // The pixels the tile's triangles can reach: what the present has to show again.
+      int left = x1, top = y1, right = x0, bottom = y0;
+      for (const Triangle** t = list; t != end; ++t) {
+        left = std::min(left, (*t)->minX), top = std::min(top, (*t)->minY);
+        right = std::max(right, (*t)->maxX + 1), bottom = std::max(bottom, (*t)->maxY + 1);
+      }
+      color.BeginWrite(static_cast<UINT>(std::max(left, x0)), static_cast<UINT>(std::max(top, y0)),
+                       static_cast<UINT>(std::min(right, x1)),
+                       static_cast<UINT>(std::min(bottom, y1)));
     }
     RasterizeTile(ps_, list, static_cast<std::size_t>(end - list), x0, y0, x1, y1);
   });

@@ -30,8 +30,10 @@ HRESULT SurfaceStorage::Init(UINT width, UINT height, D3DFORMAT format, D3DPOOL 
     blocksX_ = (width + kBlock - 1) / kBlock;
     blocksY_ = (height + kBlock - 1) / kBlock;
     // The memory starts zeroed: every block holds the pixel of zero bytes.
+    Block fresh;
+    fresh.changed = kWholeBlock;
     try {
-      blocks_.assign(std::size_t{blocksX_} * blocksY_, kHolds | kChanged);
+      blocks_.assign(std::size_t{blocksX_} * blocksY_, fresh);
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     }
@@ -40,15 +42,23 @@ HRESULT SurfaceStorage::Init(UINT width, UINT height, D3DFORMAT format, D3DPOOL 
   return D3D_OK;
 }
 
+void SurfaceStorage::Box::Add(const Box& b) {
+  if (b.Empty()) return;
+  x0 = std::min(x0, b.x0), y0 = std::min(y0, b.y0);
+  x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
+}
+
 bool SurfaceStorage::ClearLater(const std::uint8_t* pixel) {
   if (blocks_.empty() || locked_) return false;
   std::uint32_t value = 0;
   std::memcpy(&value, pixel, BytesPerPixel(format_));
   const bool same = value == clearValue_;
   bool owes = false;
-  for (std::uint8_t& b : blocks_) {
-    if (!(same && (b & kHolds))) b = static_cast<std::uint8_t>((b & kChanged) | kOwed);
-    owes = owes || (b & kOwed);
+  for (Block& b : blocks_) {
+    // Memory that held the old value differs from a new one everywhere.
+    if (!same) b.differs = kWholeBlock;
+    b.owed = b.owed || !b.differs.Empty();
+    owes = owes || b.owed;
   }
   clearValue_ = value;
   owes_ = owes;
@@ -60,7 +70,7 @@ UINT SurfaceStorage::OwedBlocks(UINT bx0, UINT by0, UINT bx1, UINT by1) const {
   UINT owed = 0;
   for (UINT by = by0; by < std::min(by1, blocksY_); ++by) {
     for (UINT bx = bx0; bx < std::min(bx1, blocksX_); ++bx) {
-      owed += blocks_[std::size_t{by} * blocksX_ + bx] & kOwed;
+      owed += blocks_[std::size_t{by} * blocksX_ + bx].owed;
     }
   }
   return owed;
@@ -68,8 +78,8 @@ UINT SurfaceStorage::OwedBlocks(UINT bx0, UINT by0, UINT bx1, UINT by1) const {
 
 void SurfaceStorage::SettleBlock(UINT bx, UINT by) {
   if (bx >= blocksX_ || by >= blocksY_) return;
-  std::uint8_t& b = blocks_[std::size_t{by} * blocksX_ + bx];
-  if (!(b & kOwed)) return;
+  Block& b = blocks_[std::size_t{by} * blocksX_ + bx];
+  if (!b.owed) return;
   const UINT x0 = bx * kBlock, x1 = std::min(width_, x0 + kBlock);
   const UINT y0 = by * kBlock, y1 = std::min(height_, y0 + kBlock);
   const bool wide = BytesPerPixel(format_) == 4;  // else 2, as only such targets keep blocks
@@ -82,7 +92,10 @@ void SurfaceStorage::SettleBlock(UINT bx, UINT by) {
       std::fill_n(row, x1 - x0, static_cast<std::uint16_t>(clearValue_));
     }
   }
-  b = kHolds | kChanged;
+  // Only where the memory differed from the value does the picture change.
+  b.changed.Add(b.differs);
+  b.differs = Box{};
+  b.owed = false;
 }
 
 void SurfaceStorage::Settle() {
@@ -100,7 +113,14 @@ void SurfaceStorage::BeginWrite(UINT x0, UINT y0, UINT x1, UINT y1) {
   for (UINT by = y0 / kBlock; by <= (y1 - 1) / kBlock; ++by) {
     for (UINT bx = x0 / kBlock; bx <= (x1 - 1) / kBlock; ++bx) {
       SettleBlock(bx, by);
-      blocks_[std::size_t{by} * blocksX_ + bx] = kChanged;
+      const UINT left = bx * kBlock, top = by * kBlock;
+      const Box written{static_cast<std::uint8_t>(std::max(x0, left) - left),
+                        static_cast<std::uint8_t>(std::max(y0, top) - top),
+                        static_cast<std::uint8_t>(std::min(x1, left + kBlock) - left),
+                        static_cast<std::uint8_t>(std::min(y1, top + kBlock) - top)};
+      Block& b = blocks_[std::size_t{by} * blocksX_ + bx];
+      b.differs.Add(written);
+      b.changed.Add(written);
     }
   }
 }
@@ -110,22 +130,20 @@ void SurfaceStorage::TakeChanges(UINT& x0, UINT& y0, UINT& x1, UINT& y1) {
     x0 = 0, y0 = 0, x1 = width_, y1 = height_;
     return;
   }
-  UINT bx0 = blocksX_, by0 = blocksY_, bx1 = 0, by1 = 0;
+  x0 = width_, y0 = height_, x1 = 0, y1 = 0;
   for (UINT by = 0; by < blocksY_; ++by) {
     for (UINT bx = 0; bx < blocksX_; ++bx) {
-      std::uint8_t& b = blocks_[std::size_t{by} * blocksX_ + bx];
-      if (!(b & (kChanged | kOwed))) continue;
-      b &= static_cast<std::uint8_t>(~kChanged);
-      bx0 = std::min(bx0, bx), by0 = std::min(by0, by);
-      bx1 = std::max(bx1, bx + 1), by1 = std::max(by1, by + 1);
+      Block& b = blocks_[std::size_t{by} * blocksX_ + bx];
+      Box box = b.changed;
+      if (b.owed) box.Add(b.differs);
+      b.changed = Box{};
+      if (box.Empty()) continue;
+      x0 = std::min(x0, bx * kBlock + box.x0), y0 = std::min(y0, by * kBlock + box.y0);
+      x1 = std::max(x1, bx * kBlock + box.x1), y1 = std::max(y1, by * kBlock + box.y1);
     }
   }
-  if (bx0 >= bx1) {
-    x0 = y0 = x1 = y1 = 0;
-    return;
-  }
-  x0 = bx0 * kBlock, y0 = by0 * kBlock;
-  x1 = std::min(width_, bx1 * kBlock), y1 = std::min(height_, by1 * kBlock);
+  x1 = std::min(x1, width_), y1 = std::min(y1, height_);
+  if (x0 >= x1 || y0 >= y1) x0 = y0 = x1 = y1 = 0;
 }
 
 HRESULT SurfaceStorage::Describe(D3DSURFACE_DESC* desc) const {
@@ -170,7 +188,7 @@ HRESULT SurfaceStorage::Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
 
 bool SurfaceStorage::Adopt(PixelMemory& memory) {
   if (locked_ || !lockable_ || !bits_.Adopt(memory, std::size_t{pitch_} * height_)) return false;
-  std::fill(blocks_.begin(), blocks_.end(), kChanged);
+  for (Block& b : blocks_) b.owed = false, b.differs = kWholeBlock, b.changed = kWholeBlock;
   owes_ = false;
   ++version_;
   return true;

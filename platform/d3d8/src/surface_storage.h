@@ -49,13 +49,14 @@ class SurfaceStorage {
   }
 
   // Render targets keep, per block of kBlock x kBlock pixels (rows and
-  // columns from 0), a clear still owed and what changed since the frame was
-  // last shown, so that a frame costs what is drawn rather than its size.
-  // A clear of everything is only noted: a block is written when something
-  // first needs it, and a block known to hold the cleared value already is
-  // never written again. Bits() and Row() show the pixels as they are in
-  // memory; Lock() settles first. Distinct blocks may be settled and begun
-  // from different threads at once.
+  // columns from 0), a clear still owed, where the memory may differ from
+  // the last clear's value and what changed since the frame was last shown,
+  // so that a frame costs what is drawn rather than its size. A clear of
+  // everything is only noted: a block is written when something first needs
+  // it, and a block known to hold the cleared value already is never written
+  // again. Bits() and Row() show the pixels as they are in memory; Lock()
+  // settles first. Distinct blocks may be settled and begun from different
+  // threads at once.
   static constexpr UINT kBlock = 64;
   // Notes a clear of every pixel to `pixel` (BytesPerPixel bytes); false when
   // the surface keeps no blocks, and the caller writes the clear itself.
@@ -70,12 +71,12 @@ class SurfaceStorage {
   // Writes every clear still owed.
   void Settle();
   // The pixels in [x0, x1) x [y0, y1) are about to be written: the blocks
-  // they touch get any clear they owe first, and count as changed.
+  // they touch get any clear they owe first, and the pixels count as changed.
   void BeginWrite(UINT x0, UINT y0, UINT x1, UINT y1);
-  // The pixels that may differ from when this was last called, as the
-  // bounding rectangle of the changed blocks (all of them for a surface
-  // without blocks); empty when nothing changed. Owed clears count as
-  // changes, so settle them before showing the pixels.
+  // The pixels that may differ from when this was last called, as one
+  // rectangle (all of them for a surface without blocks); empty when nothing
+  // changed. Owed clears count as changes, so settle them before showing
+  // the pixels.
   void TakeChanges(UINT& x0, UINT& y0, UINT& x1, UINT& y1);
 
   std::uint8_t* Bits() { return bits_.data(); }
@@ -100,11 +101,19 @@ class SurfaceStorage {
   std::uint64_t version_ = 1;
   std::function<void(SurfaceStorage&)> fetch_;
 
-  // Block flags.
-  static constexpr std::uint8_t kOwed = 1;     // holds clearValue_, memory not written yet
-  static constexpr std::uint8_t kHolds = 2;    // memory holds clearValue_ everywhere
-  static constexpr std::uint8_t kChanged = 4;  // changed since TakeChanges
-  std::vector<std::uint8_t> blocks_;
+  // Pixels of a block, relative to its corner: [x0, x1) x [y0, y1).
+  struct Box {
+    std::uint8_t x0 = kBlock, y0 = kBlock, x1 = 0, y1 = 0;  // empty
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+    void Add(const Box& b);
+  };
+  struct Block {
+    bool owed = false;  // holds clearValue_, memory not written yet
+    Box differs;        // where memory may differ from clearValue_
+    Box changed;        // what changed since TakeChanges
+  };
+  static constexpr Box kWholeBlock{0, 0, kBlock, kBlock};
+  std::vector<Block> blocks_;
   UINT blocksX_ = 0;
   UINT blocksY_ = 0;
   std::uint32_t clearValue_ = 0;  // the pixel's bytes, in memory order

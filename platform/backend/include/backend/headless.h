@@ -20,6 +20,7 @@ struct CapturedFrame {
   std::vector<std::uint32_t> pixels;  // X8R8G8B8, rows top-down, packed
   std::uint64_t count = 0;            // frames presented to the window so far
   std::uint64_t id = 0;               // which frame this is, unique to the backend; 0 before any
+  FrameRect copied;                   // what the last present copied: all of a whole frame
 };
 
 struct CursorImage {
