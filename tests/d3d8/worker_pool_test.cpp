@@ -186,6 +186,20 @@ TEST_F(WorkerPoolTest, FramesHeldUpByABusyMachineAddNoWorkers) {
   EXPECT_GE(drawnWith.at(3), 1000 - 2 * static_cast<int>(WorkerPool::kSettle));
 }
 
+TEST_F(WorkerPoolTest, OnlyRecentFiguresAddWorkersForLessProcessorTime) {
+  // Two fit; three cost more. Once the figures for three are some seconds
+  // old, frames with two that cost twice as much (the machine got busier)
+  // do not send the count back up on them.
+  const Machine machine = [](unsigned n) { return FrameCost{1.5 / n, 1.0 + 0.1 * n}; };
+  Run(machine, 200);
+  ASSERT_EQ(pool().WorkersInUse(), 2u);
+  const Machine busier = [&](unsigned n) {
+    return FrameCost{1.5 / n, n == 2 ? 2.0 * machine(n).cpu : machine(n).cpu};
+  };
+  const auto drawnWith = Run(busier, 200);
+  EXPECT_EQ(drawnWith.at(2), 200);
+}
+
 TEST_F(WorkerPoolTest, NonsenseTimingsChangeNothingAndUnpacedFramesUseEveryWorker) {
   Run([](unsigned n) { return FrameCost{0.3 / n, 0.3}; }, 400);
   ASSERT_EQ(pool().WorkersInUse(), 1u);

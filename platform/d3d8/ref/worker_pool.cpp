@@ -186,7 +186,10 @@ void WorkerPool::FramePaced(double busySeconds, double cpuSeconds, double period
   // time per frame on a shared machine moves that much from one second to
   // the next, and fewer threads leave more of the machine to the rest.
   constexpr double kSame = 0.15;
-  if (inUse_ < workers_ && Known(inUse_ + 1)) {
+  // More only on figures from the last few judgements: older ones were
+  // taken with the machine under another load, and more threads cost more
+  // far more often than they save.
+  if (inUse_ < workers_ && Known(inUse_ + 1) && frame_ - estimates_[inUse_ + 1].at <= 4 * kSettle) {
     const Estimate& above = estimates_[inUse_ + 1];
     if (above.busy <= kFit && above.cpu < here.cpu * (1 - kSame)) {
       Use(inUse_ + 1);
