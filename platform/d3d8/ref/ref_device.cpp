@@ -219,6 +219,7 @@ RefDevice::TileSpan RefDevice::SpanOf(const Triangle& t) const {
 
 void RefDevice::CountTiles(const Triangle& t, TriangleChunk& chunk) const {
   const TileSpan s = SpanOf(t);
+  chunk.spans.push_back(s);
   std::uint32_t* count = chunk.binStart.data();
   if (s.x0 == s.x1 && s.y0 == s.y1) {  // most triangles are in one tile
     ++count[s.y0 * tilesX_ + s.x0];
@@ -234,18 +235,21 @@ void RefDevice::CountTiles(const Triangle& t, TriangleChunk& chunk) const {
 void RefDevice::BinChunk(TriangleChunk& chunk, std::size_t tiles) const {
   // Counted per tile as the triangles were set up; summed into where each
   // tile's list ends, then filled from the last triangle back so that each
-  // list ends up in drawing order.
+  // list ends up in drawing order. The spans noted at set-up spare reading
+  // the records again.
   std::vector<std::uint32_t>& start = chunk.binStart;
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < tiles; ++i) start[i] = sum += start[i];
   start[tiles] = sum;
   chunk.binned.resize(chunk.binnedTotal);
   const Triangle** binned = chunk.binned.data();
+  const Triangle* triangles = chunk.triangles.data();
   for (std::size_t k = chunk.triangles.size(); k-- > 0;) {
-    const Triangle& t = chunk.triangles[k];
-    const TileSpan s = SpanOf(t);
+    const TileSpan s = chunk.spans[k];
     for (unsigned ty = s.y0; ty <= s.y1; ++ty) {
-      for (unsigned tx = s.x0; tx <= s.x1; ++tx) binned[--start[ty * tilesX_ + tx]] = &t;
+      for (unsigned tx = s.x0; tx <= s.x1; ++tx) {
+        binned[--start[ty * tilesX_ + tx]] = triangles + k;
+      }
     }
   }
 }
@@ -309,14 +313,23 @@ void RefDevice::SetupPrimitivesOf(const DrawRequest& request, UINT first, UINT l
                                   TriangleChunk& out) const {
   constexpr Indices kind = static_cast<Indices>(kIndexKind);
   ExtraPlanes extra;
+  // Set up on the stack and copied whole: the list's lines may still be on
+  // their way from memory, and the binning must not wait for them.
+  Triangle made;
   auto setup = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    if (!SetupTriangle(a, b, c, ps_, cull_, made, extra)) return;
+    CountTiles(made, out);
     Triangle& t = out.triangles.emplace_back();
-    if (!SetupTriangle(a, b, c, ps_, cull_, t, extra)) {
-      out.triangles.pop_back();
-      return;
+#ifdef __SSE2__
+    const __m128i* from = reinterpret_cast<const __m128i*>(&made);
+    __m128i* to = reinterpret_cast<__m128i*>(&t);
+    for (std::size_t i = 0; i < sizeof(Triangle) / 16; ++i) {
+      _mm_stream_si128(to + i, _mm_load_si128(from + i));
     }
-    if (t.extra) out.extras.push_back(extra);
-    CountTiles(t, out);
+#else
+    t = made;
+#endif
+    if (made.extra) out.extras.push_back(extra);
   };
   const ScreenVertex* screen = screen_.data();
   for (UINT p = first; p < last; ++p) {
@@ -425,6 +438,7 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     for (UINT c = 0; c < primitiveChunks; ++c) {
       chunks_[c].triangles.clear();
       chunks_[c].triangles.reserve(kPrimitiveChunk);
+      chunks_[c].spans.reserve(kPrimitiveChunk);
       chunks_[c].extras.clear();
     }
     usedChunks_ = primitiveChunks;
@@ -461,14 +475,19 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     try {
       chunk.binStart.assign(tiles + 1, 0);
       chunk.binnedTotal = 0;
+      chunk.spans.clear();
       SetupPrimitives(request, first, std::min(first + kPrimitiveChunk, request.primitiveCount),
                       chunk);
       BinChunk(chunk, tiles);
+#ifdef __SSE2__
+      _mm_sfence();  // the streamed triangles are seen by the tiles' workers
+#endif
     } catch (const std::bad_alloc&) {
       // A list that cannot grow draws nothing rather than fail the rest.
       chunk.triangles.clear();
       chunk.extras.clear();
       chunk.binStart.clear();
+      chunk.spans.clear();
     }
   });
 

@@ -24,6 +24,10 @@ class RefDevice final : public DeviceCore {
   void ShowFrame(backend::NativeWindow window, bool waitForRefresh) override;
 
  private:
+  // The tiles a set-up triangle's bounds reach, inclusive.
+  struct TileSpan {
+    unsigned x0, x1, y0, y1;
+  };
   // Set-up triangles of a chunk of primitives, the planes those that need
   // more than the inline ones keep, and the chunk's triangles by screen
   // tile: those of tile i are binned[binStart[i]] up to binned[binStart[i + 1]],
@@ -35,6 +39,7 @@ class RefDevice final : public DeviceCore {
     std::vector<ExtraPlanes> extras;
     std::vector<std::uint32_t> binStart;
     std::vector<const Triangle*> binned;
+    std::vector<TileSpan> spans;  // each triangle's tiles
     std::size_t binnedTotal = 0;  // entries the tiles' lists will have
   };
 
@@ -45,10 +50,6 @@ class RefDevice final : public DeviceCore {
   // The triangle of vertices idx that needs cutting at clip planes (or flat shading).
   template <class Setup>
   void ClipAndSetup(const UINT idx[3], int provoking, Setup& setup) const;
-  // The tiles a set-up triangle's bounds reach, inclusive.
-  struct TileSpan {
-    unsigned x0, x1, y0, y1;
-  };
   TileSpan SpanOf(const Triangle& t) const;
   // Counts a triangle just set up in each tile it reaches (into chunk.binStart).
   void CountTiles(const Triangle& t, TriangleChunk& chunk) const;
