@@ -15,7 +15,7 @@ using d3d8::testing::InjectDeviceFault;
 // A scene with the real scene's two lifetimes: a managed texture from
 // CreateDeviceResources to DestroyDeviceResources and a default-pool vertex
 // buffer from RestoreDeviceResources to ReleaseVolatileResources.
-class ResourceScene : public RecordingScene {
+class ResourceScene final : public RecordingScene {
  public:
   HRESULT CreateDeviceResources() override {
     RecordingScene::CreateDeviceResources();
@@ -55,7 +55,7 @@ class DeviceFaultTest : public SaverTest {
     DestroyApp();
     SaverTest::TearDown();
   }
-  // The recording scene's destructor is not virtual: delete as what it is.
+  // The recording scene's destructor is not virtual: delete as what it is (final).
   void DestroyApp() {
     delete static_cast<ResourceScene*>(app.release());
     scene = nullptr;
