@@ -532,7 +532,12 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
       end = std::copy(chunk.binned.data() + from, chunk.binned.data() + to, end);
     }
     if (onGrid) {
-      // The pixels the tile's triangles can reach: what the present has to show again.
+      color.SettleBlock(static_cast<UINT>(x0 / kTileSize), static_cast<UINT>(y0 / kTileSize));
+    }
+    RasterizeTile(ps_, list, static_cast<std::size_t>(end - list), x0, y0, x1, y1);
+    if (onGrid) {
+      // What the present has to show again: the pixels the tile's triangles
+      // can reach, whose bounds the drawing has just brought into the cache.
       int left = x1, top = y1, right = x0, bottom = y0;
       for (const Triangle** t = list; t != end; ++t) {
         left = std::min(left, (*t)->minX), top = std::min(top, (*t)->minY);
@@ -542,7 +547,6 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
                        static_cast<UINT>(std::min(right, x1)),
                        static_cast<UINT>(std::min(bottom, y1)));
     }
-    RasterizeTile(ps_, list, static_cast<std::size_t>(end - list), x0, y0, x1, y1);
   });
   if (!busyTiles_.empty()) color.Touch();
   return D3D_OK;

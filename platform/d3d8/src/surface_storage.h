@@ -70,8 +70,9 @@ class SurfaceStorage {
   void SettleBlock(UINT bx, UINT by);
   // Writes every clear still owed.
   void Settle();
-  // The pixels in [x0, x1) x [y0, y1) are about to be written: the blocks
-  // they touch get any clear they owe first, and the pixels count as changed.
+  // The pixels in [x0, x1) x [y0, y1) are about to be written (or were just
+  // written, into blocks settled first): the blocks they touch get any clear
+  // they owe first, and the pixels count as changed.
   void BeginWrite(UINT x0, UINT y0, UINT x1, UINT y1);
   // The pixels that may differ from when this was last called, as one
   // rectangle (all of them for a surface without blocks); empty when nothing
