@@ -270,6 +270,11 @@ void RefDevice::GatherTiles(std::size_t tiles) {
     if (tileCount_[i]) busyTiles_.push_back(i);
   }
   tileList_.resize(total);
+  // The workers take the busy tiles in turn: those with the most triangles
+  // first, so that the last tiles taken are short ones and the workers end
+  // together. Tiles are independent, so the order changes no pixel.
+  std::stable_sort(busyTiles_.begin(), busyTiles_.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return tileCount_[a] > tileCount_[b]; });
 }
 
 namespace {
