@@ -55,7 +55,8 @@ void WorkerPool::Start(unsigned workers) {
     try {
       slots_.push_back(std::make_unique<Slot>());
       Slot& slot = *slots_.back();
-      threads_.emplace_back([this, &slot] { Loop(slot); });
+      const unsigned index = static_cast<unsigned>(slots_.size() - 1);
+      threads_.emplace_back([this, &slot, index] { Loop(slot, index); });
     } catch (const std::exception&) {
       // Out of threads or memory: work with those that started.
       if (slots_.size() > threads_.size()) slots_.pop_back();
@@ -228,15 +229,28 @@ void WorkerPool::Work() {
   }
 }
 
-void WorkerPool::Loop(Slot& slot) {
+void WorkerPool::WakeFrom(unsigned node, unsigned helpers) {
+  // The caller is node 0 and slot j node j + 1; node n wakes nodes 2n + 1
+  // and 2n + 2. Each wake-up is a system call and, on a virtual machine, an
+  // interrupt to another processor: made one after another by the caller
+  // the last of many workers would start long after the first.
+  for (unsigned child = 2 * node + 1; child <= 2 * node + 2 && child <= helpers; ++child) {
+    slots_[child - 1]->wake.notify_one();
+  }
+}
+
+void WorkerPool::Loop(Slot& slot, unsigned index) {
   std::uint64_t seen = 0;
   for (;;) {
+    unsigned helpers = 0;
     {
       std::unique_lock<std::mutex> guard(lock_);
       slot.wake.wait(guard, [&] { return stopping_ || slot.generation != seen; });
       if (stopping_) return;
       seen = slot.generation;
+      helpers = helpers_;
     }
+    WakeFrom(index + 1, helpers);
     Work();
     {
       std::lock_guard<std::mutex> guard(lock_);
@@ -260,10 +274,10 @@ void WorkerPool::Run(unsigned count, const std::function<void(unsigned)>& task) 
     task_ = &task;
     count_ = count;
     next_.store(0, std::memory_order_relaxed);
-    busy_ = helpers;
+    busy_ = helpers_ = helpers;
     for (unsigned j = 0; j < helpers; ++j) ++slots_[j]->generation;
   }
-  for (unsigned j = 0; j < helpers; ++j) slots_[j]->wake.notify_one();
+  WakeFrom(0, helpers);
   Work();
   std::unique_lock<std::mutex> guard(lock_);
   done_.wait(guard, [&] { return busy_ == 0; });

@@ -67,7 +67,9 @@ class WorkerPool {
   bool Known(unsigned count) const;
   void Use(unsigned count);
   void Stop();
-  void Loop(Slot& slot);
+  void Loop(Slot& slot, unsigned index);
+  // Wakes the threads that `node` of a run's tree of `helpers` threads is to wake.
+  void WakeFrom(unsigned node, unsigned helpers);
   void Work();
 
   std::mutex starterLock_;
@@ -87,7 +89,8 @@ class WorkerPool {
   const std::function<void(unsigned)>* task_ = nullptr;
   unsigned count_ = 0;
   std::atomic<unsigned> next_{0};
-  unsigned busy_ = 0;  // threads still inside the current job
+  unsigned busy_ = 0;     // threads still inside the current job
+  unsigned helpers_ = 0;  // threads beside the caller in the current job
 };
 
 }  // namespace vx::d3d8::ref
