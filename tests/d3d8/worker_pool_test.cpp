@@ -225,5 +225,28 @@ TEST_F(WorkerPoolTest, SettingTheCountUsesAllOfThemAgain) {
   ExpectEachTaskOnce(50);
 }
 
+// Runs that another follows leave their workers awake for it: the next run,
+// whether it uses all of them, some or none, sees what the last one wrote
+// and does each of its own tasks once; so does a run after the workers were
+// changed while awake.
+TEST_F(WorkerPoolTest, FollowedRunsHandTheirResultsToTheNext) {
+  const unsigned counts[] = {100, 3, 1, 8, 1000, 2, 100};
+  std::vector<unsigned> values(1000, 0);
+  for (int round = 0; round < 50; ++round) {
+    for (unsigned count : counts) {
+      pool().RunFollowed(count, [&](unsigned i) { values[i] = i + 1; });
+      std::vector<std::atomic<int>> seen(count);
+      pool().Run(count, [&](unsigned i) {
+        if (values[i] == i + 1) seen[i].fetch_add(1);
+        values[i] = 0;
+      });
+      for (unsigned i = 0; i < count; ++i) ASSERT_EQ(seen[i].load(), 1) << "task " << i;
+    }
+  }
+  pool().RunFollowed(8, [&](unsigned i) { values[i] = i; });
+  pool().SetWorkers(3);
+  ExpectEachTaskOnce(50);
+}
+
 }  // namespace
 }  // namespace vx::d3d8test

@@ -454,7 +454,8 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
   // Vertices, in chunks the workers share.
   constexpr unsigned kVertexChunk = 512;
   const unsigned vertexChunks = (request.vertexCount + kVertexChunk - 1) / kVertexChunk;
-  WorkerPool::Shared().Run(vertexChunks, [&](unsigned c) {
+  // Set-up follows at once: the workers wait for it awake.
+  WorkerPool::Shared().RunFollowed(vertexChunks, [&](unsigned c) {
     const unsigned first = c * kVertexChunk;
     const unsigned n = std::min(kVertexChunk, request.vertexCount - first);
     ProcessVertices(vs_, request.vertices, request.stride, request.firstVertex + first, n,
@@ -474,7 +475,7 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
   const int tilesY = (ps_.clipY1 - ps_.clipY0 + kTileSize - 1) / kTileSize;
   const std::size_t tiles = static_cast<std::size_t>(tilesX) * tilesY;
   tilesX_ = static_cast<unsigned>(tilesX);
-  WorkerPool::Shared().Run(primitiveChunks, [&](unsigned c) {
+  WorkerPool::Shared().RunFollowed(primitiveChunks, [&](unsigned c) {
     const UINT first = c * kPrimitiveChunk;
     TriangleChunk& chunk = chunks_[c];
     try {

@@ -4,13 +4,38 @@
 #include <d3d8/ref_control.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vx::d3d8::ref {
 namespace {
+
+// How long a thread stays awake for what it waits on before it sleeps: about
+// what waking a sleeping thread costs on a loaded virtual machine. Only
+// within a draw, never between frames.
+constexpr auto kAwake = std::chrono::microseconds(100);
+
+// Spins until `ready` holds or kAwake has passed.
+template <class Ready>
+void Await(const Ready& ready) {
+  const auto until = std::chrono::steady_clock::now() + kAwake;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return;
+#if defined(__SSE2__)
+      _mm_pause();
+#endif
+    }
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
+}
 
 unsigned DefaultWorkers() {
   if (const char* env = std::getenv("VX_REF_THREADS")) {
@@ -229,6 +254,14 @@ void WorkerPool::Work() {
   }
 }
 
+void WorkerPool::AwaitRun(std::uint64_t run) const {
+  Await([&] { return runs_.load(std::memory_order_acquire) != run; });
+}
+
+void WorkerPool::AwaitHelpers() const {
+  Await([&] { return busy_.load(std::memory_order_acquire) == 0; });
+}
+
 void WorkerPool::WakeFrom(unsigned node, unsigned helpers) {
   // The caller is node 0 and slot j node j + 1; node n wakes nodes 2n + 1
   // and 2n + 2. Each wake-up is a system call and, on a virtual machine, an
@@ -252,14 +285,21 @@ void WorkerPool::Loop(Slot& slot, unsigned index) {
     }
     WakeFrom(index + 1, helpers);
     Work();
+    bool awake = false;
+    std::uint64_t run = 0;
     {
       std::lock_guard<std::mutex> guard(lock_);
-      if (--busy_ == 0) done_.notify_one();
+      awake = followed_;
+      run = runs_.load(std::memory_order_relaxed);
+      if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) done_.notify_one();
     }
+    // The next run then finds this thread awake; its wait just below
+    // returns at once when the run uses it.
+    if (awake) AwaitRun(run);
   }
 }
 
-void WorkerPool::Run(unsigned count, const std::function<void(unsigned)>& task) {
+void WorkerPool::Run(unsigned count, const std::function<void(unsigned)>& task, bool followed) {
   if (count == 0) return;
   std::lock_guard<std::mutex> run(runLock_);
   if (workers_ == 0) Start(DefaultWorkers());
@@ -274,11 +314,16 @@ void WorkerPool::Run(unsigned count, const std::function<void(unsigned)>& task) 
     task_ = &task;
     count_ = count;
     next_.store(0, std::memory_order_relaxed);
-    busy_ = helpers_ = helpers;
+    busy_.store(helpers, std::memory_order_relaxed);
+    helpers_ = helpers;
+    followed_ = followed;
     for (unsigned j = 0; j < helpers; ++j) ++slots_[j]->generation;
+    runs_.fetch_add(1, std::memory_order_release);
   }
   WakeFrom(0, helpers);
   Work();
+  // The last helpers are mostly a task's length behind: wait for them awake.
+  AwaitHelpers();
   std::unique_lock<std::mutex> guard(lock_);
   done_.wait(guard, [&] { return busy_ == 0; });
   task_ = nullptr;

@@ -33,7 +33,13 @@ class WorkerPool {
 
   // Calls task(i) for every i below `count`, spread over the workers in use;
   // returns when all are done. Calls from several threads take turns.
-  void Run(unsigned count, const std::function<void(unsigned)>& task);
+  void Run(unsigned count, const std::function<void(unsigned)>& task) { Run(count, task, false); }
+  // The same for a run that another follows at once, as between the steps of
+  // a draw: the workers wait for that a short while awake instead of going
+  // to sleep and being woken again.
+  void RunFollowed(unsigned count, const std::function<void(unsigned)>& task) {
+    Run(count, task, true);
+  }
 
   // After a frame that waited for the refresh: `busySeconds` of work (wall
   // time) and `cpuSeconds` of processor time (all threads) in a period of
@@ -70,7 +76,12 @@ class WorkerPool {
   void Loop(Slot& slot, unsigned index);
   // Wakes the threads that `node` of a run's tree of `helpers` threads is to wake.
   void WakeFrom(unsigned node, unsigned helpers);
+  void Run(unsigned count, const std::function<void(unsigned)>& task, bool followed);
   void Work();
+  // Waits awake, a short while at most, until the count of runs is past `run`.
+  void AwaitRun(std::uint64_t run) const;
+  // Waits awake, a short while at most, until the current run's helpers are done.
+  void AwaitHelpers() const;
 
   std::mutex starterLock_;
   std::thread starter_;  // StartAhead's
@@ -89,8 +100,10 @@ class WorkerPool {
   const std::function<void(unsigned)>* task_ = nullptr;
   unsigned count_ = 0;
   std::atomic<unsigned> next_{0};
-  unsigned busy_ = 0;     // threads still inside the current job
-  unsigned helpers_ = 0;  // threads beside the caller in the current job
+  std::atomic<unsigned> busy_{0};       // threads still inside the current job, changed under lock_
+  std::atomic<std::uint64_t> runs_{0};  // runs that woke workers so far, changed under lock_
+  bool followed_ = false;               // the current run is followed by another at once
+  unsigned helpers_ = 0;                // threads beside the caller in the current job
 };
 
 }  // namespace vx::d3d8::ref
