@@ -191,7 +191,9 @@ struct EdgeWalk32 {
   __m128i negate;  // all ones in the right lanes
   int top, bottom;
 
-  bool Start(const Triangle& t, const Job& job) {
+  // Inlined, so that the walk stays in registers from here through Spans
+  // rather than going through memory once per job.
+  VX_INLINE bool Start(const Triangle& t, const Job& job) {
     top = job.top, bottom = job.bottom;
     std::int64_t A[3], B[3], C[3];
     for (int e = 0; e < 3; ++e) {
