@@ -91,6 +91,17 @@ std::vector<TlVertex> Mosaic(std::uint32_t seed, float width, float height) {
   return v;
 }
 
+// Stage 0 shows the texture times the diffuse colour, alpha from the texture:
+// where the diffuse colour is white, the texels are the pixels.
+void ShowTexelsTimesDiffuse(IDirect3DDevice8* d, IDirect3DTexture8* texture) {
+  d->SetTexture(0, texture);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+}
+
 std::vector<std::uint32_t> Render(const FastCase& c, bool general) {
   DeviceHarness h;
   DeviceSpec spec;
@@ -105,12 +116,7 @@ std::vector<std::uint32_t> Render(const FastCase& c, bool general) {
   IDirect3DTexture8* texture = MakeTexture(d, c.texWidth, c.texHeight, {texels});
   EXPECT_NE(texture, nullptr);
   d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-  d->SetTexture(0, texture);
-  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-  d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  ShowTexelsTimesDiffuse(d, texture);
   d->SetTextureStageState(0, D3DTSS_MAGFILTER, c.filter);
   d->SetTextureStageState(0, D3DTSS_MINFILTER, c.filter);
   d->SetTextureStageState(0, D3DTSS_ADDRESSU, c.address);
@@ -211,12 +217,7 @@ TEST(RefBinningTest, TheLastTriangleDrawnWinsAcrossChunks) {
     d->SetRenderState(D3DRS_ZENABLE, fast ? D3DZB_TRUE : D3DZB_FALSE);
     d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
     if (fast) {
-      d->SetTexture(0, texture);
-      d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-      d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-      d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-      d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-      d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+      ShowTexelsTimesDiffuse(d, texture);
       for (TlVertex& p : v) p.color = 0xFFFFFFFFu;
     } else {
       d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
