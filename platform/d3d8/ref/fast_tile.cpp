@@ -132,9 +132,10 @@ struct Job {
   std::uint32_t low, high;       // DepthRange
 };
 
-// floor(n / d) for d > 0, from an estimate n * (1 / d) in double precision
-// that is at most a little off for the edge values here (|n| well below
-// 2^53); the remainder says which way. A 64-bit integer division takes
+// floor(n / d) for d > 0, from an estimate n * (1 / d) in double precision;
+// the remainder says which way it is off. For the edge values here (corners
+// within 2^20 pixels: |n| below 2^59, d a multiple of 256, so |n / d| below
+// 2^51) that is a unit or two at most. A 64-bit integer division takes
 // several times longer.
 inline std::int64_t FloorDiv(std::int64_t n, std::int64_t d, double inverse) {
   std::int64_t q = static_cast<std::int64_t>(static_cast<double>(n) * inverse);
