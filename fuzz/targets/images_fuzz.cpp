@@ -112,13 +112,16 @@ void Create(const std::uint8_t* data, std::size_t size) {
       for (std::size_t i = 3; level.opaque && i < level.bgra.size(); i += 4)
         if (level.bgra.data()[i] != 0xFF) __builtin_trap();
     }
-    if (texture && second) {
-      const auto& a = static_cast<vx::d3dx::testing::FakeTexture*>(texture)->levels;
-      const auto& b = static_cast<vx::d3dx::testing::FakeTexture*>(second)->levels;
+    // Two textures of one picture must hold the same levels.
+    auto expectSameLevels = [](IDirect3DTexture8* x, IDirect3DTexture8* y) {
+      if (!x || !y) return;
+      const auto& a = static_cast<vx::d3dx::testing::FakeTexture*>(x)->levels;
+      const auto& b = static_cast<vx::d3dx::testing::FakeTexture*>(y)->levels;
       if (a.size() != b.size()) __builtin_trap();
       for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i].bytes != b[i].bytes) __builtin_trap();
-    }
+    };
+    expectSameLevels(texture, second);
     // With the lower levels filtered after the texture is made, as a
     // prefetch does while the first frame is drawn: the same levels again.
     vx::d3dx::PreparedPicture later;
@@ -141,13 +144,7 @@ void Create(const std::uint8_t* data, std::size_t size) {
       split = E_OUTOFMEMORY;
     }
     if (split != hr) __builtin_trap();
-    if (texture && third) {
-      const auto& a = static_cast<vx::d3dx::testing::FakeTexture*>(texture)->levels;
-      const auto& c = static_cast<vx::d3dx::testing::FakeTexture*>(third)->levels;
-      if (a.size() != c.size()) __builtin_trap();
-      for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].bytes != c[i].bytes) __builtin_trap();
-    }
+    expectSameLevels(texture, third);
     if (third) third->Release();
     if (second) second->Release();
   }
