@@ -9,12 +9,13 @@ scripts/check-format.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-scripts/with-display.sh ctest --test-dir build --output-on-failure -j "$jobs"
+# A test that hangs fails after ten minutes instead of holding up the run.
+scripts/with-display.sh ctest --test-dir build --output-on-failure --timeout 600 -j "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  scripts/with-display.sh ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  scripts/with-display.sh ctest --test-dir build-asan --output-on-failure --timeout 600 -j "$jobs"
 
 # The fuzz targets (clang only): replay every seed corpus and every input that
 # ever crashed a target, once, under both sanitizers.

@@ -129,7 +129,8 @@ TEST_F(SaverDisplayTest, AnotherWindowTakingTheFocusEndsIt) {
 // The X window of the error box: titled with the caption, larger than the
 // screensaver's own small start-up window of the same title.
 std::string ErrorBoxWindow() {
-  std::unique_ptr<FILE, int (*)(FILE*)> list(::popen("xwininfo -root -tree", "r"), ::pclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> list(::popen("timeout 20 xwininfo -root -tree", "r"),
+                                             ::pclose);
   char line[512];
   while (list && std::fgets(line, sizeof line, list.get())) {
     std::string text = line;
@@ -157,6 +158,20 @@ TEST_F(SaverDisplayTest, MissingMediaShowTheErrorBoxAndDismissingItEndsTheProgra
   for (int i = 0; i < 50 && saver_->Running(); ++i, Sleep(0.2))
     Xdotool("key --window " + box + " Return");
   EXPECT_EQ(saver_->Wait(5), 0);
+}
+
+// The box is drawn by a child process; killing the program must not leave it
+// on the screen.
+TEST_F(SaverDisplayTest, KillingTheProgramTakesItsErrorBoxAlong) {
+  Store("/nonexistent/shape.x", "/nonexistent/picture.jpg");
+  Start();
+  std::string box;
+  for (int i = 0; i < 150 && box.empty() && saver_->Running(); ++i, Sleep(0.1))
+    box = ErrorBoxWindow();
+  ASSERT_FALSE(box.empty()) << "no error box appeared";
+  saver_->Kill();
+  for (int i = 0; i < 50 && !box.empty(); ++i, Sleep(0.1)) box = ErrorBoxWindow();
+  EXPECT_TRUE(box.empty()) << "the error box outlived the program";
 }
 
 }  // namespace

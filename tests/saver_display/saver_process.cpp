@@ -40,14 +40,28 @@ SaverProcess::SaverProcess(const std::string& program, const std::vector<std::st
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+  // A process group of its own, so that whatever it starts (a message box
+  // shown from a forked child) ends with it and never outlives the test.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  if (posix_spawn(&pid_, program.c_str(), nullptr, &attributes, argv.data(), envp.data()) != 0)
     pid_ = -1;
+  posix_spawnattr_destroy(&attributes);
 }
 
 SaverProcess::~SaverProcess() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGKILL);  // the program if it still runs, and anything it left behind
+  if (!ended_) ::waitpid(pid_, &status_, 0);
+}
+
+void SaverProcess::Kill() {
   if (pid_ > 0 && !ended_) {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, &status_, 0);
+    ended_ = true;
   }
 }
 
@@ -62,7 +76,7 @@ int SaverProcess::Wait(double seconds) {
   while (Running() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (Running()) {
-    ::kill(pid_, SIGKILL);
+    ::kill(-pid_, SIGKILL);
     ::waitpid(pid_, &status_, 0);
     ended_ = true;
     return -1;

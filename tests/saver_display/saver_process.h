@@ -22,6 +22,8 @@ class SaverProcess {
   // The exit code once the process ends within `seconds`; -1 on a timeout
   // (the process is then killed), -2 when it died of a signal.
   int Wait(double seconds);
+  // Kills the program alone (not what it started), as the desktop would.
+  void Kill();
   // Processor time used so far, in seconds (user and system).
   double CpuSeconds() const;
   pid_t pid() const { return pid_; }

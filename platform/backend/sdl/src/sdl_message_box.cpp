@@ -2,6 +2,13 @@
 // Enter on the default (first) button, Escape on the escape answer.
 #include "sdl_message_box.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "backend/message_box_layout.h"
@@ -22,6 +29,32 @@ Uint32 IconFlags(MessageBoxIcon icon) {
   }
   return SDL_MESSAGEBOX_INFORMATION;
 }
+
+// On X11 SDL shows the box from a forked child. Were the program killed while
+// the box is up (the desktop ending the screensaver, say), that child would
+// keep the box on the screen with nobody to answer to: it is told to end with
+// its parent. Only forks made while a box opens are touched.
+std::atomic<bool> g_boxOpening{false};
+std::atomic<pid_t> g_boxParent{0};
+
+void EndWithParent() {
+  if (!g_boxOpening.load(std::memory_order_relaxed)) return;
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != g_boxParent.load(std::memory_order_relaxed)) ::_exit(1);  // already gone
+}
+
+class BoxOpening {
+ public:
+  BoxOpening() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, EndWithParent); });
+    g_boxParent = ::getpid();
+    g_boxOpening = true;
+  }
+  ~BoxOpening() { g_boxOpening = false; }
+  BoxOpening(const BoxOpening&) = delete;
+  BoxOpening& operator=(const BoxOpening&) = delete;
+};
 
 }  // namespace
 
@@ -47,7 +80,12 @@ int ShowSdlMessageBox(const std::string& text, const std::string& caption, std::
   data.numbuttons = static_cast<int>(buttons.size());
   data.buttons = buttons.data();
   int pressed = -1;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+  int shown;
+  {
+    BoxOpening opening;
+    shown = SDL_ShowMessageBox(&data, &pressed);
+  }
+  if (shown != 0) {
     return ShowTerminalMessageBox(text, caption, style);
   }
   for (const MessageBoxButton& button : layout.buttons) {
