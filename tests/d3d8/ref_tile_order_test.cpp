@@ -136,10 +136,10 @@ Scene Ties(std::uint32_t seed) {
                                  0.5f + unit(rng), unit(rng) * 2, unit(rng) * 2, diffuse));
     }
   }
-  for (int i = 0; i < 300; ++i) {
-    const float u = static_cast<float>(i) / 300.0f, z = i % 2 ? 0.5f : 0.4f;
-    const float diffuse = i % 97 == 50 ? 0.75f : 1.0f;
-    const float x0 = 40, y0 = 20, x1 = 120, y1 = 80;
+  for (int i = 0; i < 1400; ++i) {
+    const float u = static_cast<float>(i) / 1400.0f, z = i % 2 ? 0.5f : 0.4f;
+    const float diffuse = i % 600 == 550 ? 0.75f : 1.0f;
+    const float x0 = 50, y0 = 30, x1 = 100, y1 = 70;
     s.corners.push_back(Corner(x0, y0, z, 1, u, 0, diffuse));
     s.corners.push_back(Corner(x1, y0, z, 1, u + 1, 0, diffuse));
     s.corners.push_back(Corner(x0, y1, z, 1, u, 1, diffuse));

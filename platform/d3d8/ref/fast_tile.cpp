@@ -809,8 +809,10 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
     for (int x = x0; x < x1; x += 16) _mm_prefetch(row + 4 * std::size_t(x), _MM_HINT_T0);
   }
 
-  // Triangles of the fast path gathered up to one of the general path, or a full batch.
-  constexpr std::size_t kBatch = 256;
+  // Triangles of the fast path gathered up to one of the general path, or a
+  // full batch: large enough for the whole list of a busy tile, as the
+  // decision to sort is taken per batch and a short remainder rarely earns it.
+  constexpr std::size_t kBatch = 1024;
   thread_local Job jobs[kBatch];
   thread_local std::uint64_t order[kBatch];  // least depth, then place in the batch
   std::size_t batched = 0;
