@@ -459,14 +459,7 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     const unsigned first = c * kVertexChunk;
     const unsigned n = std::min(kVertexChunk, request.vertexCount - first);
     ProcessVertices(vs_, request.vertices, request.stride, request.firstVertex + first, n,
-                    clipped_.data() + first);
-    for (unsigned i = first; i < first + n; ++i) {
-      if (clipped_[i].outcode == 0) {
-        ToScreen(clipped_[i], vs_, screen_[i]);
-      } else {
-        screen_[i].flags = kVertexClipped;
-      }
-    }
+                    clipped_.data() + first, screen_.data() + first);
   });
 
   // Each chunk is binned by the worker that set it up; the tiles then take

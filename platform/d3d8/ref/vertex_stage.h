@@ -8,9 +8,15 @@
 
 namespace vx::d3d8::ref {
 
-// Transforms `count` vertices starting at vertex `first` of `data`.
+struct ScreenVertex;
+
+// Transforms `count` vertices starting at vertex `first` of `data`, and puts
+// those inside every clip plane on the screen when `screen` is given (the
+// others get kVertexClipped). Most draws take a path four vertices wide;
+// `oneByOne` takes the scalar one, whose results are the same to the bit.
 void ProcessVertices(const VertexState& vs, const std::uint8_t* data, unsigned stride,
-                     unsigned first, unsigned count, ClipVertex* out);
+                     unsigned first, unsigned count, ClipVertex* out,
+                     ScreenVertex* screen = nullptr, bool oneByOne = false);
 
 // Clip planes (bits of ClipVertex::outcode).
 constexpr std::uint32_t kPlaneNear = 1u << 0;
