@@ -63,7 +63,6 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
                    const PixelState& ps, Cull cull, Triangle& t, ExtraPlanes& extra) {
   constexpr float scale = static_cast<float>(1 << kSubPixelBits);
   if ((v0.flags | v1.flags | v2.flags) & kVertexOffLimits) return false;
-  const ScreenVertex* v[3] = {&v0, &v1, &v2};
   // Fixed-point positions are below 2^28 in size: their differences fit 32
   // bits, products of two need 64.
   const std::int64_t area =
@@ -72,7 +71,101 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
   // Screen y grows downwards, so a positive area is a clockwise triangle.
   if (cull == Cull::Clockwise && area > 0) return false;
   if (cull == Cull::CounterClockwise && area < 0) return false;
-  if (area < 0) std::swap(v[1], v[2]);
+  const ScreenVertex* v[3] = {&v0, area < 0 ? &v2 : &v1, area < 0 ? &v1 : &v2};
+#ifdef __SSE2__
+  // The corners as (x, y, -x, -y), so that one maximum gives the bounds on both sides.
+  auto corner = [](const ScreenVertex& c) {
+    const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&c.fx));
+    return _mm_unpacklo_epi64(p, _mm_sub_epi32(_mm_setzero_si128(), p));
+  };
+  auto greater = [](__m128i a, __m128i b, __m128i g) {  // g: a > b
+    return _mm_or_si128(_mm_and_si128(g, a), _mm_andnot_si128(g, b));
+  };
+  auto max = [&](__m128i a, __m128i b) { return greater(a, b, _mm_cmpgt_epi32(a, b)); };
+  auto min = [&](__m128i a, __m128i b) { return greater(b, a, _mm_cmpgt_epi32(a, b)); };
+  const __m128i c0 = corner(*v[0]), c1 = corner(*v[1]), c2 = corner(*v[2]);
+  // Pixel centres inside the bounds: ceil and floor of the fixed-point
+  // corners, within the clip rectangle. outer: max x, max y, -min x, -min y.
+  const __m128i clip = _mm_setr_epi32(ps.clipX1 - 1, ps.clipY1 - 1, -ps.clipX0, -ps.clipY0);
+  const __m128i outer = min(_mm_srai_epi32(max(max(c0, c1), c2), kSubPixelBits), clip);
+  const __m128i extent = _mm_add_epi32(outer, _mm_shuffle_epi32(outer, _MM_SHUFFLE(1, 0, 3, 2)));
+  if (_mm_movemask_ps(_mm_castsi128_ps(extent)) & 3) return false;
+  const __m128i bounds =
+      _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_sub_epi32(_mm_setzero_si128(), outer)),
+                                      _mm_castsi128_ps(outer), _MM_SHUFFLE(1, 0, 3, 2)));
+
+  // Inside of a clockwise edge i -> j: dx * (py - yi) - dy * (px - xi) >= 0.
+  // Top edges run right along a row, left edges run up; both own their pixels.
+  const __m128i xy01 = _mm_unpacklo_epi32(c0, c1), xy20 = _mm_unpacklo_epi32(c2, c0);
+  const __m128i fx = _mm_unpacklo_epi64(xy01, xy20);  // x0, x1, x2, x0
+  const __m128i fy = _mm_unpackhi_epi64(xy01, xy20);
+  const __m128i dx = _mm_sub_epi32(_mm_shuffle_epi32(fx, _MM_SHUFFLE(0, 3, 2, 1)), fx);
+  const __m128i dy = _mm_sub_epi32(_mm_shuffle_epi32(fy, _MM_SHUFFLE(0, 3, 2, 1)), fy);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i owns =
+      _mm_or_si128(_mm_cmpgt_epi32(zero, dy),
+                   _mm_and_si128(_mm_cmpeq_epi32(dy, zero), _mm_cmpgt_epi32(dx, zero)));
+  t.owned = static_cast<std::uint8_t>(_mm_movemask_ps(_mm_castsi128_ps(owns)) & 7);
+  // Each store's last value is overwritten by the next one.
+  static_assert(offsetof(Triangle, fy) == offsetof(Triangle, fx) + 12 &&
+                offsetof(Triangle, minX) == offsetof(Triangle, fy) + 12 &&
+                offsetof(Triangle, maxY) == offsetof(Triangle, minX) + 12);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t.fx), fx);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t.fy), fy);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&t.minX), bounds);
+
+  // Plane equations in pixels, anchored at the first vertex.
+  const __m128 unit = _mm_set1_ps(1.0f / scale);  // a power of two: as exact as dividing
+  const __m128 px = _mm_mul_ps(_mm_cvtepi32_ps(fx), unit),
+               py = _mm_mul_ps(_mm_cvtepi32_ps(fy), unit);
+  const __m128 rx = _mm_sub_ps(px, _mm_shuffle_ps(px, px, 0));  // 0, x1, x2, 0
+  const __m128 ry = _mm_sub_ps(py, _mm_shuffle_ps(py, py, 0));
+  _mm_storel_pi(reinterpret_cast<__m64*>(&t.x0), _mm_unpacklo_ps(px, py));
+  const __m128 vx1 = _mm_shuffle_ps(rx, rx, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 vx2 = _mm_shuffle_ps(rx, rx, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m128 vy1 = _mm_shuffle_ps(ry, ry, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 vy2 = _mm_shuffle_ps(ry, ry, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m128 vinv =
+      _mm_div_ps(_mm_set1_ps(1.0f), _mm_sub_ps(_mm_mul_ps(vx1, vy2), _mm_mul_ps(vx2, vy1)));
+  const float x1 = _mm_cvtss_f32(vx1), y1 = _mm_cvtss_f32(vy1);
+  const float x2 = _mm_cvtss_f32(vx2), y2 = _mm_cvtss_f32(vy2), inv = _mm_cvtss_f32(vinv);
+  const float* at[3] = {v[0]->attr, v[1]->attr, v[2]->attr};
+  const float q[3] = {v[0]->q, v[1]->q, v[2]->q};
+  {
+    // The inline planes side by side: z, 1/w, u / w and v / w, each lane
+    // computed exactly as the scalar lines below would.
+    __m128 f[3], raw[3];
+    const __m128 ones = _mm_set1_ps(1.0f);
+    for (int i = 0; i < 3; ++i) {
+      raw[i] = _mm_loadu_ps(&v[i]->z);  // z, q, u, v
+      const __m128 qq = _mm_shuffle_ps(raw[i], raw[i], _MM_SHUFFLE(1, 1, 1, 1));
+      f[i] = _mm_mul_ps(raw[i], _mm_shuffle_ps(ones, qq, _MM_SHUFFLE(0, 0, 0, 0)));  // 1, 1, q, q
+    }
+    const __m128 d1 = _mm_sub_ps(f[1], f[0]), d2 = _mm_sub_ps(f[2], f[0]);
+    __m128 ddx = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, vy2), _mm_mul_ps(d2, vy1)), vinv);
+    __m128 ddy = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, vx1), _mm_mul_ps(d1, vx2)), vinv);
+    // Coordinates equal at all corners keep the value itself; unused ones are zero.
+    const __m128 coords = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1));
+    const __m128i usedBits = _mm_setr_epi32(0, 0, 1 << kTex, 1 << (kTex + 1));
+    const __m128 used = _mm_castsi128_ps(_mm_cmpeq_epi32(
+        _mm_and_si128(_mm_set1_epi32(static_cast<int>(ps.attrsUsed)), usedBits), usedBits));
+    const __m128 equal =
+        _mm_and_ps(coords, _mm_and_ps(_mm_cmpeq_ps(raw[0], raw[1]), _mm_cmpeq_ps(raw[0], raw[2])));
+    const __m128 flat = _mm_or_ps(equal, _mm_andnot_ps(used, coords));
+    __m128 base = _mm_or_ps(_mm_and_ps(equal, raw[0]), _mm_andnot_ps(equal, f[0]));
+    base = _mm_and_ps(base, used);
+    ddx = _mm_andnot_ps(flat, ddx);
+    ddy = _mm_andnot_ps(flat, ddy);
+    t.constant = static_cast<std::uint32_t>(_mm_movemask_ps(flat) >> 2) << kTex;
+    __m128 r0 = base, r1 = ddx, r2 = ddy, r3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(t.plane[0], r0);  // each store's fourth float is the next plane's first
+    _mm_storeu_ps(t.plane[1], r1);
+    _mm_storeu_ps(t.plane[2], r2);
+    _mm_storel_pi(reinterpret_cast<__m64*>(t.plane[3]), r3);
+    _mm_store_ss(&t.plane[3][2], _mm_movehl_ps(r3, r3));
+  }
+#else
   const std::int32_t fx[3] = {v[0]->fx, v[1]->fx, v[2]->fx};
   const std::int32_t fy[3] = {v[0]->fy, v[1]->fy, v[2]->fy};
 
@@ -112,43 +205,6 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
   const float* at[3] = {v[0]->attr, v[1]->attr, v[2]->attr};
   const float q[3] = {v[0]->q, v[1]->q, v[2]->q};
   t.constant = 0;
-#ifdef __SSE2__
-  {
-    // The inline planes side by side: z, 1/w, u / w and v / w, each lane
-    // computed exactly as the scalar lines below would.
-    __m128 f[3], raw[3];
-    const __m128 ones = _mm_set1_ps(1.0f);
-    for (int i = 0; i < 3; ++i) {
-      raw[i] = _mm_loadu_ps(&v[i]->z);  // z, q, u, v
-      const __m128 qq = _mm_shuffle_ps(raw[i], raw[i], _MM_SHUFFLE(1, 1, 1, 1));
-      f[i] = _mm_mul_ps(raw[i], _mm_shuffle_ps(ones, qq, _MM_SHUFFLE(0, 0, 0, 0)));  // 1, 1, q, q
-    }
-    const __m128 d1 = _mm_sub_ps(f[1], f[0]), d2 = _mm_sub_ps(f[2], f[0]);
-    const __m128 vx1 = _mm_set1_ps(x1), vy1 = _mm_set1_ps(y1);
-    const __m128 vx2 = _mm_set1_ps(x2), vy2 = _mm_set1_ps(y2), vinv = _mm_set1_ps(inv);
-    __m128 px = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, vy2), _mm_mul_ps(d2, vy1)), vinv);
-    __m128 py = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, vx1), _mm_mul_ps(d1, vx2)), vinv);
-    // Coordinates equal at all corners keep the value itself; unused ones are zero.
-    const __m128 coords = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1));
-    const __m128i usedBits = _mm_setr_epi32(0, 0, 1 << kTex, 1 << (kTex + 1));
-    const __m128 used = _mm_castsi128_ps(_mm_cmpeq_epi32(
-        _mm_and_si128(_mm_set1_epi32(static_cast<int>(ps.attrsUsed)), usedBits), usedBits));
-    const __m128 equal =
-        _mm_and_ps(coords, _mm_and_ps(_mm_cmpeq_ps(raw[0], raw[1]), _mm_cmpeq_ps(raw[0], raw[2])));
-    const __m128 flat = _mm_or_ps(equal, _mm_andnot_ps(used, coords));
-    __m128 base = _mm_or_ps(_mm_and_ps(equal, raw[0]), _mm_andnot_ps(equal, f[0]));
-    base = _mm_and_ps(base, used);
-    px = _mm_andnot_ps(flat, px);
-    py = _mm_andnot_ps(flat, py);
-    t.constant = static_cast<std::uint32_t>(_mm_movemask_ps(flat) >> 2) << kTex;
-    __m128 r0 = base, r1 = px, r2 = py, r3 = _mm_setzero_ps();
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    _mm_storeu_ps(t.plane[0], r0);  // each store's fourth float is the next plane's first
-    _mm_storeu_ps(t.plane[1], r1);
-    _mm_storeu_ps(t.plane[2], r2);
-    _mm_storel_pi(reinterpret_cast<__m64*>(t.plane[3]), r3);
-    _mm_store_ss(&t.plane[3][2], _mm_movehl_ps(r3, r3));
-  }
 #endif
   auto plane = [&](float* p, float f0, float f1, float f2) {
     const float d1 = f1 - f0, d2 = f2 - f0;
