@@ -4,8 +4,8 @@
 // server that renderer is Mesa's software OpenGL, which cost more than the
 // frame itself). Where the driver has no window surface, an SDL_Renderer with
 // one streaming texture shows them. With waitForRefresh a sleep on the
-// monotonic clock caps the rate at the refresh, so no frame comes sooner than
-// one refresh after the last, whether or not the driver syncs.
+// monotonic clock holds frames to the refresh's beat, so they come at the
+// refresh rate whether or not the driver syncs.
 #include "frame_presenter.h"
 
 #include <algorithm>
@@ -76,6 +76,12 @@ SDL_Rect CopyChanged(const std::uint8_t* from, std::size_t fromPitch, std::uint8
 
 }  // namespace
 
+std::int64_t NextFrameSlot(std::int64_t lastNs, std::int64_t nowNs, std::int64_t period) {
+  if (lastNs == 0 || period <= 0) return nowNs;
+  const std::int64_t due = lastNs + period;
+  return nowNs - due < period ? due : nowNs;
+}
+
 FramePresenter::FramePresenter(SDL_Window* window) : window_(window) {}
 
 FramePresenter::~FramePresenter() {
@@ -117,10 +123,9 @@ void FramePresenter::PaceToRefresh() {
   const std::int64_t period = kNanosPerSecond / refresh;
   // With working sync the present itself returned at the refresh, so this
   // sleeps for next to nothing; without it, it holds the frame back.
-  if (lastPresentNs_ != 0 && MonotonicNow() < lastPresentNs_ + period) {
-    SleepUntil(lastPresentNs_ + period);
-  }
-  lastPresentNs_ = MonotonicNow();
+  const std::int64_t now = MonotonicNow();
+  lastSlotNs_ = NextFrameSlot(lastSlotNs_, now, period);
+  if (now < lastSlotNs_) SleepUntil(lastSlotNs_);
 }
 
 bool FramePresenter::PresentToSurface(const void* pixels, std::uint32_t width, std::uint32_t height,
@@ -200,7 +205,7 @@ bool FramePresenter::Present(const void* pixels, std::uint32_t width, std::uint3
   if (waitForRefresh) {
     PaceToRefresh();
   } else {
-    lastPresentNs_ = 0;
+    lastSlotNs_ = 0;
   }
   return shown;
 }

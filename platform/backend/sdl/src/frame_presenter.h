@@ -9,6 +9,14 @@
 
 namespace vx::backend::sdl {
 
+// When a paced frame may go: one `period` after the previous frame's slot
+// `lastNs` (0 for none), on the refresh's beat rather than one period after
+// the previous frame actually went, so that wake-up delays do not add up and
+// the rate stays the refresh's. A frame late by less than a period keeps the
+// beat (the next one catches up); one later than that starts a new beat,
+// instead of a burst of frames.
+std::int64_t NextFrameSlot(std::int64_t lastNs, std::int64_t nowNs, std::int64_t period);
+
 class FramePresenter {
  public:
   explicit FramePresenter(SDL_Window* window);
@@ -50,7 +58,7 @@ class FramePresenter {
   SDL_Texture* texture_ = nullptr;
   std::uint32_t textureWidth_ = 0;
   std::uint32_t textureHeight_ = 0;
-  std::int64_t lastPresentNs_ = 0;  // monotonic; 0 before the first paced frame
+  std::int64_t lastSlotNs_ = 0;  // monotonic; 0 before the first paced frame
 };
 
 }  // namespace vx::backend::sdl
