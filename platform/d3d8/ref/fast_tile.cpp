@@ -25,6 +25,7 @@ namespace vx::d3d8::ref {
 namespace {
 
 #define VX_INLINE inline __attribute__((always_inline))
+#define VX_INLINE_LAMBDA __attribute__((always_inline))
 
 enum SamplerKind { kGeneric, kWrapPow2, kWrapAny };
 
@@ -182,17 +183,17 @@ struct EdgeWalk {
 };
 
 // The edge walks of a triangle at once, in 32 bits, for the triangles whose
-// walks stay well within them over the job's rows. Lanes 0 and 1 hold the
-// edges that limit the left end, lanes 2 and 3 those that limit the right
-// end, negated, so that one maximum finds both ends; a lane without an edge
-// offers no limit. Edges along a row (a = 0) only bound the rows.
+// walks stay well within them over the job's rows. Each lane walks
+// floor((d - 1 - (b y + c)) / d) for an edge with d = |a|: the first pixel
+// inside for an edge that limits the left end (lanes 0 and 1), the last one
+// negated for an edge that limits the right end (lanes 2 and 3), so that one
+// maximum finds both ends; a lane without an edge offers no limit. Edges
+// along a row (a = 0) only bound the rows.
 struct EdgeWalk32 {
   __m128i q, r, d, dLess, stepQ, stepR;
-  __m128i after;   // 1 in the left lanes: the first pixel is past q unless on the edge
-  __m128i negate;  // all ones in the right lanes
   int top, bottom;
 
-  // Inlined, so that the walk stays in registers from here through Spans
+  // Inlined, so that the walk stays in registers from here through the rows
   // rather than going through memory once per job.
   VX_INLINE bool Start(const Triangle& t, const Job& job) {
     top = job.top, bottom = job.bottom;
@@ -214,22 +215,22 @@ struct EdgeWalk32 {
         bottom = top - 1;
       }
     }
-    q = r = d = dLess = stepQ = stepR = after = negate = _mm_setzero_si128();
+    q = r = d = dLess = stepQ = stepR = _mm_setzero_si128();
     if (top > bottom) return true;
     constexpr std::int64_t kLimit = std::int64_t{1} << 29;
     // Lanes without an edge: far out on their side, never moving.
-    alignas(16) std::int32_t lq[4] = {-kLimit, -kLimit, kLimit, kLimit}, lr[4] = {},
+    alignas(16) std::int32_t lq[4] = {-kLimit, -kLimit, -kLimit, -kLimit}, lr[4] = {},
                              ld[4] = {1, 1, 1, 1}, lsq[4] = {}, lsr[4] = {};
     int lanes[2] = {0, 2};  // the next free lane on each side
     const std::int64_t rows = bottom - top;
     for (int e = 0; e < 3; ++e) {
       if (A[e] == 0) continue;
-      // As EdgeWalk: a > 0: x >= -(b y + c) / a; a < 0: x <= (b y + c) / -a.
-      const bool left = A[e] > 0;
-      const std::int64_t dd = left ? A[e] : -A[e];
+      // a > 0: x >= -(b y + c) / a, the least such x being the ceiling;
+      // a < 0: x <= (b y + c) / -a, so -x >= -(b y + c) / -a, likewise.
+      const std::int64_t dd = A[e] > 0 ? A[e] : -A[e];
       if (dd >= kLimit) return false;
-      const std::int64_t n = left ? -(B[e] * top + C[e]) : B[e] * top + C[e];
-      const std::int64_t step = left ? -B[e] : B[e];
+      const std::int64_t n = dd - 1 - (B[e] * top + C[e]);
+      const std::int64_t step = -B[e];
       const double inverse = 1.0 / static_cast<double>(dd);
       const std::int64_t qq = FloorDiv(n, dd, inverse), sq = FloorDiv(step, dd, inverse);
       // q ends between q + rows * stepQ and rows more.
@@ -238,7 +239,7 @@ struct EdgeWalk32 {
           end + rows >= kLimit) {
         return false;
       }
-      const int side = left ? 0 : 1;
+      const int side = A[e] > 0 ? 0 : 1;
       if (lanes[side] == 2 * side + 2) return false;  // three edges on one side: not a triangle
       const int k = lanes[side]++;
       lq[k] = static_cast<std::int32_t>(qq), lr[k] = static_cast<std::int32_t>(n - qq * dd);
@@ -250,30 +251,116 @@ struct EdgeWalk32 {
     };
     q = load(lq), r = load(lr), d = load(ld), stepQ = load(lsq), stepR = load(lsr);
     dLess = _mm_sub_epi32(d, _mm_set1_epi32(1));
-    after = _mm_setr_epi32(1, 1, 0, 0);
-    negate = _mm_setr_epi32(0, 0, -1, -1);
     return true;
   }
 
-  // The span of each row, empty where left > right; rows from `top` on.
-  void Spans(int left, int right, int* spanLeft, int* spanRight) {
-    for (int i = 0; i <= bottom - top; ++i) {
-      // Left lanes: q, plus one unless exactly on the edge; right lanes: -q.
-      __m128i v = _mm_add_epi32(
-          q, _mm_and_si128(_mm_add_epi32(after, _mm_cmpeq_epi32(r, _mm_setzero_si128())),
-                           _mm_cmpgt_epi32(after, _mm_setzero_si128())));
-      v = _mm_sub_epi32(_mm_xor_si128(v, negate), negate);
-      const __m128i swapped = _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1));
-      const __m128i more = _mm_cmpgt_epi32(v, swapped);
-      v = _mm_or_si128(_mm_and_si128(more, v), _mm_andnot_si128(more, swapped));
-      spanLeft[i] = std::max(left, _mm_cvtsi128_si32(v));
-      spanRight[i] =
-          std::min(right, -_mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2))));
-      q = _mm_add_epi32(q, stepQ);
-      r = _mm_add_epi32(r, stepR);
-      const __m128i carry = _mm_cmpgt_epi32(r, dLess);  // all ones: one more
-      q = _mm_sub_epi32(q, carry);
-      r = _mm_sub_epi32(r, _mm_and_si128(carry, d));
+  // The span of the next row (empty where left > right), unbounded by the job.
+  VX_INLINE void Row(int& left, int& right) {
+    const __m128i swapped = _mm_shuffle_epi32(q, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128i more = _mm_cmpgt_epi32(q, swapped);
+    const __m128i v = _mm_or_si128(_mm_and_si128(more, q), _mm_andnot_si128(more, swapped));
+    left = _mm_cvtsi128_si32(v);
+    right = -_mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2)));
+    q = _mm_add_epi32(q, stepQ);
+    r = _mm_add_epi32(r, stepR);
+    const __m128i carry = _mm_cmpgt_epi32(r, dLess);  // all ones: one more
+    q = _mm_sub_epi32(q, carry);
+    r = _mm_sub_epi32(r, _mm_and_si128(carry, d));
+  }
+};
+
+// What the depth test of one triangle's groups of four needs, kept in registers.
+template <bool LessEqual, bool Ordered>
+struct DepthTest {
+  const PixelState& ps;
+  const Winners& win;
+  std::uint32_t index;
+  __m128 x0, zStep;
+  __m128d scale;
+  __m128i bias, lanes, indices;
+
+  DepthTest(const PixelState& p, const Job& job, const Winners& w)
+      : ps(p),
+        win(w),
+        index(job.index),
+        x0(_mm_set1_ps(job.t->x0)),
+        zStep(_mm_set1_ps(job.t->plane[kPlaneZ][1])),
+        scale(_mm_set1_pd(p.depthScale)),
+        bias(_mm_set1_epi32(static_cast<int>(0x80000000u))),
+        lanes(_mm_setr_epi32(0, 1, 2, 3)),
+        indices(_mm_set1_epi32(static_cast<int>(job.index))) {}
+
+  // The pixels cx + k for the bits k of `bits`, all inside the triangle and
+  // the tile, tested; those that pass take the triangle's index and depth.
+  // Returns them.
+  VX_INLINE unsigned Group(std::uint32_t* depthRow, std::uint32_t* idRow, __m128 zBase, int cx,
+                           unsigned bits) const {
+    const bool whole = cx + 4 <= win.x1;  // all four lanes inside the tile
+    __m128i stored;
+    if (whole) {
+      stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthRow + cx));
+    } else {
+      alignas(16) std::uint32_t part[4] = {};
+      for (int k = 0; k < win.x1 - cx; ++k) part[k] = depthRow[cx + k];
+      stored = _mm_load_si128(reinterpret_cast<const __m128i*>(part));
+    }
+    auto* ids = reinterpret_cast<__m128i*>(idRow + (cx - win.x0));
+    const __m128 fx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(cx), lanes)), x0);
+    const __m128i depth = ToDepth(_mm_add_ps(zBase, _mm_mul_ps(zStep, fx)), scale);
+    // Unsigned comparison through the sign bit.
+    const __m128i greater =
+        _mm_cmpgt_epi32(_mm_xor_si128(depth, bias), _mm_xor_si128(stored, bias));
+    if constexpr (Ordered) {
+      const __m128i shown = _mm_loadu_si128(ids);
+      const __m128i later =
+          LessEqual ? _mm_cmpgt_epi32(indices, shown) : _mm_cmpgt_epi32(shown, indices);
+      const __m128i equal = _mm_cmpeq_epi32(depth, stored);
+      const __m128i fails = _mm_or_si128(greater, _mm_andnot_si128(later, equal));
+      bits &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(fails)));
+    } else if constexpr (LessEqual) {
+      bits &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(greater)));
+    } else {
+      bits &= ~static_cast<unsigned>(
+          _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(greater, _mm_cmpeq_epi32(depth, stored)))));
+    }
+    if (!bits) return 0;
+    if (whole) {
+      // The tile's own pixels: blended in place.
+      const __m128i keep = _mm_load_si128(
+          reinterpret_cast<const __m128i*>(kKeepLanes + 4 * static_cast<std::size_t>(bits)));
+      _mm_storeu_si128(ids, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(ids), keep),
+                                         _mm_andnot_si128(keep, indices)));
+      if (ps.depthWrite) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + cx),
+                         _mm_or_si128(_mm_and_si128(stored, keep), _mm_andnot_si128(keep, depth)));
+      }
+    } else {
+      alignas(16) std::uint32_t d[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(d), depth);
+      for (unsigned b = bits; b; b &= b - 1) {
+        const int k = __builtin_ctz(b);
+        idRow[cx - win.x0 + k] = index;
+        if (ps.depthWrite) depthRow[cx + k] = d[k];
+      }
+    }
+    return bits;
+  }
+
+  // Pixels left .. right of a row, all inside the triangle and the tile; whether any passed.
+  // Groups start at the span, the last one moved back to end with it: a
+  // pixel it tests again passes or fails as before and is left the same.
+  VX_INLINE bool Span(std::uint32_t* depthRow, std::uint32_t* idRow, __m128 zBase, int left,
+                      int right) const {
+    unsigned won = 0;
+    for (int cx = left;; cx += 4) {
+      if (cx + 3 < right) {
+        won |= Group(depthRow, idRow, zBase, cx, 15u);
+        continue;
+      }
+      // The last group: four pixels ending at the span's end, or the whole of a shorter span.
+      const int last = std::max(left, right - 3);
+      won |= Group(depthRow, idRow, zBase, last, 15u >> (last + 3 - right));
+      return won != 0;
     }
   }
 };
@@ -288,79 +375,18 @@ template <bool LessEqual, bool Ordered>
 void Cover(const PixelState& ps, const Job& job, Winners& win) {
   const Triangle& t = *job.t;
   const float* pz = t.plane[kPlaneZ];
-  const __m128 x0 = _mm_set1_ps(t.x0);
-  const __m128 zStep = _mm_set1_ps(pz[1]);
-  const __m128d scale = _mm_set1_pd(ps.depthScale);
-  const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
-  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-  const __m128i index = _mm_set1_epi32(static_cast<int>(job.index));
+  const DepthTest<LessEqual, Ordered> test(ps, job, win);
+  // The rows won: the first and last, and the least and most of their spans' ends.
   int wonLeft = std::numeric_limits<int>::max(), wonRight = std::numeric_limits<int>::min();
   int wonTop = wonLeft, wonBottom = wonRight;
-  // Pixels left .. right of row y, all inside the triangle and the tile.
-  auto span = [&](int y, int left, int right) {
+  const std::size_t pitch = ps.depthPitch;
+  std::uint32_t* depthRow = ps.depth + static_cast<std::size_t>(job.top) * pitch;
+  std::uint32_t* idRow = win.id + (job.top - win.y0) * kIdStride;
+  // Row y, whose depths and indices are at depthRow and idRow.
+  auto row = [&](int y, int left, int right) VX_INLINE_LAMBDA {
     const float dy = static_cast<float>(y) - t.y0;
     const __m128 zBase = _mm_set1_ps(pz[0] + pz[2] * dy);
-    std::uint32_t* depthRow = ps.depth + static_cast<std::size_t>(y) * ps.depthPitch;
-    std::uint32_t* idRow = win.id + (y - win.y0) * kIdStride;
-    bool rowWon = false;
-    // Groups start at the span, the last one moved back to end with it: a
-    // pixel it tests again passes or fails as before and is left the same.
-    for (int cx = left; cx <= right; cx += 4) {
-      if (cx + 3 > right && right - 3 >= left) cx = right - 3;
-      unsigned bits = 15u;
-      if (cx + 3 > right) bits &= 15u >> (cx + 3 - right);
-      const bool whole = cx + 4 <= win.x1;  // all four lanes inside the tile
-      __m128i stored;
-      if (whole) {
-        stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthRow + cx));
-      } else {
-        alignas(16) std::uint32_t part[4] = {};
-        for (int k = 0; k < win.x1 - cx; ++k) part[k] = depthRow[cx + k];
-        stored = _mm_load_si128(reinterpret_cast<const __m128i*>(part));
-      }
-      auto* ids = reinterpret_cast<__m128i*>(idRow + (cx - win.x0));
-      const __m128 fx = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(cx), lanes)), x0);
-      const __m128i depth = ToDepth(_mm_add_ps(zBase, _mm_mul_ps(zStep, fx)), scale);
-      // Unsigned comparison through the sign bit.
-      const __m128i greater =
-          _mm_cmpgt_epi32(_mm_xor_si128(depth, bias), _mm_xor_si128(stored, bias));
-      if constexpr (Ordered) {
-        const __m128i shown = _mm_loadu_si128(ids);
-        const __m128i later =
-            LessEqual ? _mm_cmpgt_epi32(index, shown) : _mm_cmpgt_epi32(shown, index);
-        const __m128i equal = _mm_cmpeq_epi32(depth, stored);
-        const __m128i fails = _mm_or_si128(greater, _mm_andnot_si128(later, equal));
-        bits &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(fails)));
-      } else if constexpr (LessEqual) {
-        bits &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(greater)));
-      } else {
-        bits &= ~static_cast<unsigned>(_mm_movemask_ps(
-            _mm_castsi128_ps(_mm_or_si128(greater, _mm_cmpeq_epi32(depth, stored)))));
-      }
-      if (!bits) continue;
-      rowWon = true;
-      if (whole) {
-        // The tile's own pixels: blended in place.
-        const __m128i keep = _mm_load_si128(
-            reinterpret_cast<const __m128i*>(kKeepLanes + 4 * static_cast<std::size_t>(bits)));
-        _mm_storeu_si128(ids, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(ids), keep),
-                                           _mm_andnot_si128(keep, index)));
-        if (ps.depthWrite) {
-          _mm_storeu_si128(
-              reinterpret_cast<__m128i*>(depthRow + cx),
-              _mm_or_si128(_mm_and_si128(stored, keep), _mm_andnot_si128(keep, depth)));
-        }
-      } else {
-        alignas(16) std::uint32_t d[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(d), depth);
-        for (unsigned b = bits; b; b &= b - 1) {
-          const int k = __builtin_ctz(b);
-          idRow[cx - win.x0 + k] = job.index;
-          if (ps.depthWrite) depthRow[cx + k] = d[k];
-        }
-      }
-    }
-    if (rowWon) {
+    if (test.Span(depthRow, idRow, zBase, left, right)) {
       wonLeft = std::min(wonLeft, left);
       wonRight = std::max(wonRight, right);
       wonTop = std::min(wonTop, y);
@@ -369,16 +395,19 @@ void Cover(const PixelState& ps, const Job& job, Winners& win) {
   };
   EdgeWalk32 fast;
   if (fast.Start(t, job)) {
-    int spanLeft[kTileSize], spanRight[kTileSize];
-    fast.Spans(job.left, job.right, spanLeft, spanRight);
-    for (int y = fast.top; y <= fast.bottom; ++y) {
-      const int lo = spanLeft[y - fast.top], hi = spanRight[y - fast.top];
-      if (lo <= hi) span(y, lo, hi);
+    depthRow += static_cast<std::size_t>(fast.top - job.top) * pitch;
+    idRow += (fast.top - job.top) * kIdStride;
+    for (int y = fast.top; y <= fast.bottom; ++y, depthRow += pitch, idRow += kIdStride) {
+      int lo, hi;
+      fast.Row(lo, hi);
+      lo = std::max(lo, job.left);
+      hi = std::min(hi, job.right);
+      if (lo <= hi) row(y, lo, hi);
     }
   } else {
     EdgeWalk walk[3];
     for (int e = 0; e < 3; ++e) walk[e].Start(t, e, job.top);
-    for (int y = job.top; y <= job.bottom; ++y) {
+    for (int y = job.top; y <= job.bottom; ++y, depthRow += pitch, idRow += kIdStride) {
       std::int64_t lo = job.left, hi = job.right;
       for (EdgeWalk& w : walk) {
         if (w.side > 0) {
@@ -390,7 +419,7 @@ void Cover(const PixelState& ps, const Job& job, Winners& win) {
         }
         w.Next();
       }
-      if (lo <= hi) span(y, static_cast<int>(lo), static_cast<int>(hi));
+      if (lo <= hi) row(y, static_cast<int>(lo), static_cast<int>(hi));
     }
   }
   if (wonLeft <= wonRight) {
