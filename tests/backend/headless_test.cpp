@@ -62,6 +62,29 @@ TEST_F(Headless, PresentedFramesAreCapturedRowByRow) {
   EXPECT_EQ(w->frame.count, 2u);
 }
 
+// A frame of a new size starts black and only pages with colour in them are
+// copied: single lit pixels anywhere (at either end, next to page edges) come
+// through, and black pages hold nothing from an earlier frame of another shape.
+TEST_F(Headless, AFrameOfANewSizeIsWholeWhereverItIsLitAndBlackElsewhere) {
+  NativeWindow window = backend.CreateNativeWindow({"w", 0, 0, 1000, 37, true});
+  const std::size_t count = 1000 * 37;
+  std::vector<std::uint32_t> lit(count, 0x00ABCDEF);
+  backend.PresentFrame(window, lit.data(), 1000, 37, 4000, false);
+  ASSERT_EQ(backend.Window(window)->frame.pixels, lit);
+
+  std::vector<std::uint32_t> sparse(count, 0);
+  for (std::size_t i = 0; i < count; i += 1021) sparse[i] = static_cast<std::uint32_t>(i + 1);
+  for (std::size_t i = 1023; i + 1 < count; i += 4096) sparse[i] = sparse[i + 1] = 7;
+  sparse[count - 1] = 0xFF000000;
+  backend.PresentFrame(window, sparse.data(), 37, 1000, 148, false);
+  EXPECT_EQ(backend.Window(window)->frame.width, 37u);
+  EXPECT_EQ(backend.Window(window)->frame.pixels, sparse);
+
+  const std::vector<std::uint32_t> black(count, 0);
+  backend.PresentFrame(window, black.data(), 1000, 37, 4000, false);
+  EXPECT_EQ(backend.Window(window)->frame.pixels, black);
+}
+
 // A frame that names the one the window holds is copied only where it
 // changed (pixels elsewhere keep the earlier frame's values, which the caller
 // promised are the same); any other frame is copied whole.

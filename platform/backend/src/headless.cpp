@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace vx::backend {
@@ -29,7 +30,56 @@ int FirstButton(std::uint32_t style) {
 // spin forever; after this many fruitless wakes in a row the wait ends.
 constexpr int kMaxFruitlessWakes = 10000;
 
+bool AllZero(const std::uint32_t* p, std::size_t count) {
+  std::uint32_t any = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    any |= p[i];
+    if ((i & 63) == 63 && any) return false;  // drawn memory says so at once
+  }
+  return any == 0;
+}
+
+// Copies `count` pixels into zeroed `to`, leaving alone each page of `to`
+// whose pixels are all 0 in `from`: those pages are then never touched. The
+// black around what a first frame draws is most of it.
+void CopyIntoZeroed(std::uint32_t* to, const std::uint32_t* from, std::size_t count) {
+  constexpr std::uintptr_t kPage = 4096;
+  std::size_t i = 0;
+  while (i < count) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(to + i);
+    const std::size_t n =
+        std::min<std::size_t>(count - i, ((at | (kPage - 1)) + 1 - at) / sizeof(std::uint32_t));
+    if (!AllZero(from + i, n)) std::memcpy(to + i, from + i, n * sizeof(std::uint32_t));
+    i += n;
+  }
+}
+
 }  // namespace
+
+FramePixels& FramePixels::operator=(const FramePixels& other) {
+  if (this == &other) return *this;
+  AssignZeros(other.size_);
+  if (size_ > 0) std::memcpy(data(), other.data(), size_ * sizeof(std::uint32_t));
+  return *this;
+}
+
+void FramePixels::AssignZeros(std::size_t count) {
+  pixels_.reset();
+  size_ = 0;
+  if (count == 0) return;
+  auto* p = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
+  if (!p) throw std::bad_alloc();
+  pixels_.reset(p);
+  size_ = count;
+}
+
+bool operator==(const FramePixels& a, const std::vector<std::uint32_t>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+bool operator==(const FramePixels& a, const FramePixels& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
 
 HeadlessBackend::HeadlessBackend() {
   Reset();
@@ -288,18 +338,24 @@ std::uint64_t HeadlessBackend::Capture(NativeWindow window, const void* pixels, 
   frame.width = width;
   frame.height = height;
   frame.copied = {0, 0, width, height};
-  if (!same && pitch == width * 4u) {
-    // A new size: one pass that copies, not one that clears and one that copies.
-    const auto* first = static_cast<const std::uint32_t*>(pixels);
-    frame.pixels.assign(first, first + count);
+  if (!same) {
+    // A new size: the frame starts black, and only what is not is copied.
+    frame.pixels.AssignZeros(count);
+    if (pitch == width * 4u) {
+      CopyIntoZeroed(frame.pixels.data(), static_cast<const std::uint32_t*>(pixels), count);
+    } else {
+      for (std::uint32_t row = 0; row < height; ++row) {
+        std::memcpy(frame.pixels.data() + static_cast<std::size_t>(row) * width,
+                    bytes + static_cast<std::size_t>(row) * pitch, std::size_t{width} * 4u);
+      }
+    }
   } else {
     std::uint32_t x0 = 0, y0 = 0, x1 = width, y1 = height;
-    if (part && same) {
+    if (part) {
       x0 = std::min(part->x0, width), x1 = std::min(part->x1, width);
       y0 = std::min(part->y0, height), y1 = std::min(part->y1, height);
       frame.copied = x0 < x1 && y0 < y1 ? FrameRect{x0, y0, x1, y1} : FrameRect{};
     }
-    frame.pixels.resize(count);
     for (std::uint32_t row = y0; x0 < x1 && row < y1; ++row) {
       std::memcpy(frame.pixels.data() + static_cast<std::size_t>(row) * width + x0,
                   bytes + static_cast<std::size_t>(row) * pitch + std::size_t{x0} * 4u,

@@ -2,6 +2,8 @@
 // surfaces in memory, presented through the backend.
 #pragma once
 
+#include <d3d8/no_init.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -38,7 +40,7 @@ class RefDevice final : public DeviceCore {
     std::vector<Triangle> triangles;
     std::vector<ExtraPlanes> extras;
     std::vector<std::uint32_t> binStart;
-    std::vector<const Triangle*> binned;
+    NoInitVector<const Triangle*> binned;
     std::vector<TileSpan> spans;  // each triangle's tiles
     std::size_t binnedTotal = 0;  // entries the tiles' lists will have
   };
@@ -61,15 +63,16 @@ class RefDevice final : public DeviceCore {
   PixelState ps_;
   Cull cull_ = Cull::None;
   unsigned tilesX_ = 0;  // tiles across the clip rectangle
-  std::vector<ClipVertex> clipped_;
-  std::vector<ScreenVertex> screen_;
+  // Sized on the calling thread, then filled whole by the workers.
+  NoInitVector<ClipVertex> clipped_;
+  NoInitVector<ScreenVertex> screen_;
   std::vector<TriangleChunk> chunks_;  // per chunk of primitives
   std::size_t usedChunks_ = 0;
   // Every tile's triangles from all chunks in turn: tile i's start at
   // tileStart_[i] in tileList_, busy tiles only.
   std::vector<std::size_t> tileCount_;
   std::vector<std::size_t> tileStart_;
-  std::vector<const Triangle*> tileList_;
+  NoInitVector<const Triangle*> tileList_;
   std::vector<std::uint32_t> busyTiles_;
   // When the previous frame was handed to the backend, and when that returned:
   // the work of a frame lies between one return and the next hand-over.

@@ -3,10 +3,13 @@
 // the program through it; it is the current backend until another is set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,13 +17,54 @@
 
 namespace vx::backend {
 
+// A captured frame's pixels, in zeroed memory from calloc: memory fresh from
+// the system stays untouched until written, so a frame of a new size costs
+// first touches only where it is not black. Reads like a vector.
+class FramePixels {
+ public:
+  using value_type = std::uint32_t;
+  using iterator = std::uint32_t*;
+  using const_iterator = const std::uint32_t*;
+
+  FramePixels() = default;
+  FramePixels(const FramePixels& other) { *this = other; }
+  FramePixels(FramePixels&&) noexcept = default;
+  FramePixels& operator=(const FramePixels& other);
+  FramePixels& operator=(FramePixels&&) noexcept = default;
+
+  // `count` pixels, all 0; throws std::bad_alloc when memory runs out.
+  void AssignZeros(std::size_t count);
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint32_t* data() { return pixels_.get(); }
+  const std::uint32_t* data() const { return pixels_.get(); }
+  std::uint32_t& operator[](std::size_t i) { return pixels_.get()[i]; }
+  const std::uint32_t& operator[](std::size_t i) const { return pixels_.get()[i]; }
+  iterator begin() { return data(); }
+  iterator end() { return data() + size_; }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size_; }
+  operator std::vector<std::uint32_t>() const { return {begin(), end()}; }
+
+  friend bool operator==(const FramePixels& a, const std::vector<std::uint32_t>& b);
+  friend bool operator==(const FramePixels& a, const FramePixels& b);
+
+ private:
+  struct Free {
+    void operator()(std::uint32_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint32_t[], Free> pixels_;
+  std::size_t size_ = 0;
+};
+
 struct CapturedFrame {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint32_t> pixels;  // X8R8G8B8, rows top-down, packed
-  std::uint64_t count = 0;            // frames presented to the window so far
-  std::uint64_t id = 0;               // which frame this is, unique to the backend; 0 before any
-  FrameRect copied;                   // what the last present copied: all of a whole frame
+  FramePixels pixels;       // X8R8G8B8, rows top-down, packed
+  std::uint64_t count = 0;  // frames presented to the window so far
+  std::uint64_t id = 0;     // which frame this is, unique to the backend; 0 before any
+  FrameRect copied;         // what the last present copied: all of a whole frame
 };
 
 struct CursorImage {

@@ -1,6 +1,7 @@
 // D3DXLoadMeshFromX and its in-memory twin: header, optional inflation,
 // parsing of the text or binary body, merging, then the mesh object and the
 // material and adjacency buffers.
+#include <d3d8/no_init.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,6 @@
 #include "d3dx8/mesh.h"
 #include "mesh_builder.h"
 #include "mesh_object.h"
-#include "no_init.h"
 #include "object_parser.h"
 #include "text_source.h"
 #include "win32/paths.h"

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <d3d8/d3d8.h>
+#include <d3d8/no_init.h>
 #include <win32/types.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "no_init.h"
 #include "xfile_types.h"
 
 namespace vx::xfile {

@@ -3,12 +3,13 @@
 // an attribute table that makes each subset one contiguous draw.
 #pragma once
 
+#include <d3d8/no_init.h>
+
 #include <cstdint>
 #include <vector>
 
 #include "d3d8/live_objects.h"
 #include "d3dx8/mesh.h"
-#include "no_init.h"
 
 namespace vx {
 

@@ -1,13 +1,12 @@
 // The 16-byte .x header and the compressed forms' block layer.
 #pragma once
 
+#include <d3d8/no_init.h>
 #include <win32/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "no_init.h"
 
 namespace vx::xfile {
 

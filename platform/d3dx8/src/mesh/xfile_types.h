@@ -2,13 +2,13 @@
 // the mesh loader uses, and the limits that keep hostile files cheap to reject.
 #pragma once
 
+#include <d3d8/no_init.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "no_init.h"
 
 namespace vx::xfile {
 

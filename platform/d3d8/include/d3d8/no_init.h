@@ -1,6 +1,8 @@
-// Vectors whose resize leaves new elements uninitialised: the loader sizes
-// its buffers first and then writes every element, so zero-filling them
-// first would only cost a second pass over memory.
+// Vectors whose resize leaves new elements uninitialised, for buffers that
+// are sized first and then have every element written (the mesh loader's,
+// a draw's vertices): zero-filling them first would only cost a second pass
+// over memory, and on fresh memory a first touch of every page by the one
+// thread that sizes them.
 #pragma once
 
 #include <memory>
