@@ -55,10 +55,12 @@ std::vector<std::uint32_t> StoredDepths() {
   return d;
 }
 
-Target Draw(const Scene& scene, DWORD filter, DWORD zfunc, bool zwrite, bool general) {
+// With `cleared`, every stored depth is that value, and the fast path is told so.
+Target Draw(const Scene& scene, DWORD filter, DWORD zfunc, bool zwrite, bool general,
+            const std::uint32_t* cleared) {
   Target out;
   out.color.assign(kWidth * kHeight, 0xFF000000u);
-  out.depth = StoredDepths();
+  out.depth = cleared ? std::vector<std::uint32_t>(kWidth * kHeight, *cleared) : StoredDepths();
   std::vector<std::uint32_t> texels(16 * 16);
   std::mt19937 rng(3);
   for (auto& t : texels) t = static_cast<std::uint32_t>(rng()) | 0xFF000000u;
@@ -108,7 +110,7 @@ Target Draw(const Scene& scene, DWORD filter, DWORD zfunc, bool zwrite, bool gen
       if (general) {
         for (const Triangle* t : list) RasterizeTriangle(ps, *t, x0, y0, x1, y1);
       } else {
-        RasterizeTile(ps, list.data(), list.size(), x0, y0, x1, y1);
+        RasterizeTile(ps, list.data(), list.size(), x0, y0, x1, y1, cleared);
       }
     }
   }
@@ -213,19 +215,25 @@ class RefTileOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(RefTileOrderTest, LeavesWhatDrawingInOrderLeaves) {
   const OrderCase& c = GetParam();
+  // Depths cleared to 0.5: the ties scenes' triangles meet it exactly, some lie behind it.
+  const auto half = static_cast<std::uint32_t>(0.5 * kScale + 0.5);
   const struct {
     Scene scene;
     int least;  // pixels drawn at least
-  } scenes[] = {{Ties(1), kWidth * kHeight / 2},
-                {Ties(2), kWidth * kHeight / 2},
-                {Crossing(3), kWidth * kHeight / 2},
-                {Crossing(4), kWidth * kHeight / 2},
-                {Sparse(5), 500}};
-  for (const auto& [scene, least] : scenes) {
-    const Target fast = Draw(scene, c.filter, c.zfunc, c.zwrite, false);
-    const Target general = Draw(scene, c.filter, c.zfunc, c.zwrite, true);
+    const std::uint32_t* cleared;
+  } scenes[] = {{Ties(1), kWidth * kHeight / 2, nullptr},
+                {Ties(2), kWidth * kHeight / 2, nullptr},
+                {Crossing(3), kWidth * kHeight / 2, nullptr},
+                {Crossing(4), kWidth * kHeight / 2, nullptr},
+                {Sparse(5), 500, nullptr},
+                {Ties(6), kWidth * kHeight / 4, &half},
+                {Crossing(7), kWidth * kHeight / 4, &half}};
+  for (const auto& [scene, least, cleared] : scenes) {
+    const Target fast = Draw(scene, c.filter, c.zfunc, c.zwrite, false, cleared);
+    const Target general = Draw(scene, c.filter, c.zfunc, c.zwrite, true, cleared);
     int colors = 0, depths = 0, drawn = 0;
-    const std::vector<std::uint32_t> before = StoredDepths();
+    const std::vector<std::uint32_t> before =
+        cleared ? std::vector<std::uint32_t>(kWidth * kHeight, *cleared) : StoredDepths();
     for (std::size_t i = 0; i < fast.color.size(); ++i) {
       colors += fast.color[i] != general.color[i];
       depths += fast.depth[i] != general.depth[i];

@@ -799,7 +799,7 @@ bool FastPathFits(const PixelState& ps) {
 }
 
 void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count, int x0,
-              int y0, int x1, int y1) {
+              int y0, int x1, int y1, const std::uint32_t* cleared) {
   const SamplerState& s = ps.stages[0].sampler;
   const SamplerLevel& l = s.levels[s.firstLevel];
   ResolveFn resolve = Resolve<kGeneric>;
@@ -826,16 +826,23 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
     return w;
   }();
   win.x0 = x0, win.y0 = y0, win.x1 = x1, win.y1 = y1;
-  // Nothing known of the tile's depths yet: each block is measured when first asked about.
-  win.unknown = ~std::uint64_t{0};
   win.loose = 0;
   std::fill(std::begin(win.reach), std::end(win.reach), 0u);
-  // The tile's depths are read soon, in no order the hardware could guess;
-  // ask for them all now.
-  for (int y = y0; y < y1; ++y) {
-    const char* row =
-        reinterpret_cast<const char*>(ps.depth + static_cast<std::size_t>(y) * ps.depthPitch);
-    for (int x = x0; x < x1; x += 16) _mm_prefetch(row + 4 * std::size_t(x), _MM_HINT_T0);
+  if (cleared) {
+    // Every block's bound is the value cleared to, which the clear has just
+    // brought into the cache.
+    std::fill(std::begin(win.bound), std::end(win.bound), *cleared);
+    win.unknown = 0;
+  } else {
+    // Nothing known of the tile's depths yet: each block is measured when first asked about.
+    win.unknown = ~std::uint64_t{0};
+    // The tile's depths are read soon, in no order the hardware could guess;
+    // ask for them all now.
+    for (int y = y0; y < y1; ++y) {
+      const char* row =
+          reinterpret_cast<const char*>(ps.depth + static_cast<std::size_t>(y) * ps.depthPitch);
+      for (int x = x0; x < x1; x += 16) _mm_prefetch(row + 4 * std::size_t(x), _MM_HINT_T0);
+    }
   }
 
   // Triangles of the fast path gathered up to one of the general path, or a
@@ -912,7 +919,8 @@ bool FastPathFits(const PixelState&) {
   return false;
 }
 
-void FastTile(const PixelState&, const Triangle* const*, std::size_t, int, int, int, int) {}
+void FastTile(const PixelState&, const Triangle* const*, std::size_t, int, int, int, int,
+              const std::uint32_t*) {}
 
 #endif
 

@@ -253,8 +253,8 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
 }
 
 void RasterizeTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count,
-                   int x0, int y0, int x1, int y1) {
-  if (FastPathFits(ps)) return FastTile(ps, triangles, count, x0, y0, x1, y1);
+                   int x0, int y0, int x1, int y1, const std::uint32_t* cleared) {
+  if (FastPathFits(ps)) return FastTile(ps, triangles, count, x0, y0, x1, y1, cleared);
   for (std::size_t k = 0; k < count; ++k) RasterizeTriangle(ps, *triangles[k], x0, y0, x1, y1);
 }
 
