@@ -15,6 +15,8 @@
 #include "../../platform/d3d8/ref/pipeline.h"
 #include "../../platform/d3d8/ref/raster.h"
 #include "../../platform/d3d8/ref/vertex_stage.h"
+#include "device_harness.h"
+#include "draw_helpers.h"
 
 namespace vx::d3d8::ref {
 namespace {
@@ -192,6 +194,102 @@ TEST(RefVertexStage, WidePathMatchesScalarPath) {
       }
     }
   }
+}
+
+// The saver's kind of draw (lit white by the ambient light, coordinates from
+// the camera-space normal) keeps the vertices inside every clip plane on the
+// screen only, and makes them again for a triangle that has to be cut. A
+// floor that runs from behind the eye to the distance, started a few
+// vertices into its buffer, must come out as it does flat shaded, which
+// keeps every vertex whole.
+TEST(RefVertexStage, TrianglesCutAtTheNearPlaneMatchWhereVerticesAreKeptWhole) {
+  using namespace vx::d3d8test;
+  constexpr int kW = 160, kH = 120, kCells = 24, kStart = 5;
+  std::vector<NormalVertex> v(kStart);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int j = 0; j < kCells; ++j) {
+    for (int i = 0; i < kCells; ++i) {
+      const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+      for (int k : {0, 1, 2, 1, 3, 2}) {
+        const float x = -3.0f + 0.25f * (i + corners[k][0]), z = -0.8f + 0.5f * (j + corners[k][1]);
+        v.push_back({x, -0.3f + 0.05f * std::sin(x * z), z, unit(rng), 1.0f, unit(rng), 0, 0});
+      }
+    }
+  }
+  std::vector<std::uint32_t> texels(32 * 32);
+  for (auto& t : texels) t = static_cast<std::uint32_t>(rng()) | 0xFF000000u;
+
+  std::vector<std::uint32_t> frames[2];
+  for (bool flat : {false, true}) {
+    testsupport::DeviceHarness h;
+    testsupport::DeviceSpec spec;
+    spec.width = kW;
+    spec.height = kH;
+    ASSERT_EQ(h.Open(spec), D3D_OK);
+    IDirect3DDevice8* d = h.device;
+    IDirect3DTexture8* texture = MakeTexture(d, 32, 32, {texels});
+    ASSERT_NE(texture, nullptr);
+    const D3DMATRIX identity = Identity();
+    const D3DMATRIX projection = PerspectiveFovLH(1.2f, 4.0f / 3.0f, 0.5f, 40.0f);
+    d->SetTransform(D3DTS_WORLD, &identity);
+    d->SetTransform(D3DTS_VIEW, &identity);
+    d->SetTransform(D3DTS_PROJECTION, &projection);
+    D3DMATERIAL8 material{};
+    material.Diffuse = {1, 1, 1, 1};
+    material.Ambient = {1, 1, 1, 1};
+    d->SetMaterial(&material);
+    d->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFFu);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    d->SetRenderState(D3DRS_SHADEMODE, flat ? D3DSHADE_FLAT : D3DSHADE_GOURAUD);
+    d->SetTexture(0, texture);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    D3DMATRIX sphereMap = identity;
+    sphereMap._11 = 0.5f, sphereMap._22 = -0.5f, sphereMap._41 = 0.5f, sphereMap._42 = 0.5f;
+    d->SetTransform(D3DTS_TEXTURE0, &sphereMap);
+    d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+
+    IDirect3DVertexBuffer8* vb = nullptr;
+    const UINT bytes = static_cast<UINT>(v.size() * sizeof(NormalVertex));
+    ASSERT_EQ(d->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, kNormalFvf, D3DPOOL_MANAGED, &vb),
+              D3D_OK);
+    BYTE* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, bytes, &data, 0), D3D_OK);
+    std::memcpy(data, v.data(), bytes);
+    vb->Unlock();
+    d->SetVertexShader(kNormalFvf);
+    d->SetStreamSource(0, vb, sizeof(NormalVertex));
+    d->BeginScene();
+    EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, kStart, 2 * kCells * kCells), D3D_OK);
+    d->EndScene();
+    d->SetStreamSource(0, nullptr, 0);
+    vb->Release();
+    frames[flat] = h.ReadBackBuffer();
+    d->SetTexture(0, nullptr);
+    texture->Release();
+  }
+  ASSERT_EQ(frames[0].size(), frames[1].size());
+  ASSERT_FALSE(frames[0].empty());
+  int differing = 0, drawn = 0, lowest = 0;
+  for (std::size_t i = 0; i < frames[0].size(); ++i) {
+    differing += frames[0][i] != frames[1][i];
+    if (frames[0][i] & 0xFFFFFFu) {
+      ++drawn;
+      lowest = static_cast<int>(i) / kW;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(drawn, kW * kH / 4);  // the floor fills the lower part of the frame
+  // The cells cut at the near plane show below those wholly in front of it
+  // (from row 98 down) as far as the cut, at row 112.
+  EXPECT_GE(lowest, 108);
 }
 
 }  // namespace

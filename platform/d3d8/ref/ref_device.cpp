@@ -368,7 +368,7 @@ void RefDevice::SetupPrimitivesOf(const DrawRequest& request, UINT first, UINT l
       setup(s0, s1, s2);  // the common triangle, inside every clip plane
       continue;
     }
-    ClipAndSetup(idx, provoking, setup);
+    ClipAndSetup(request, idx, provoking, setup);
   }
   // The extra planes have stopped moving: point the triangles at them.
   if (!out.extras.empty()) {
@@ -380,8 +380,20 @@ void RefDevice::SetupPrimitivesOf(const DrawRequest& request, UINT first, UINT l
 }
 
 template <class Setup>
-void RefDevice::ClipAndSetup(const UINT idx[3], int provoking, Setup& setup) const {
+void RefDevice::ClipAndSetup(const DrawRequest& request, const UINT idx[3], int provoking,
+                             Setup& setup) const {
   const ClipVertex* v[3] = {&clipped_[idx[0]], &clipped_[idx[1]], &clipped_[idx[2]]};
+  ClipVertex inside[3];
+  if (screenOnly_) {
+    // The corners inside every plane were kept on the screen only: made
+    // again, to the same bits.
+    for (int i = 0; i < 3; ++i) {
+      if (screen_[idx[i]].flags & kVertexClipped) continue;
+      ProcessVertices(vs_, request.vertices, request.stride, request.firstVertex + idx[i], 1,
+                      &inside[i], nullptr, true);
+      v[i] = &inside[i];
+    }
+  }
   if (v[0]->outcode & v[1]->outcode & v[2]->outcode) return;
   ClipVertex flatCopies[3];
   if (vs_.flat) {
@@ -452,6 +464,14 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     return E_OUTOFMEMORY;
   }
 
+  // Triangles that need no attribute but the diffuse colour and stage 0's
+  // coordinates, all white, need no more of their vertices than the screen's:
+  // the rest is written only for the vertices clipping reads.
+  constexpr std::uint32_t kDiffuseBits = 0xFu << kDiffuse;
+  constexpr std::uint32_t kInlineAttrs = kDiffuseBits | (3u << kTex);
+  screenOnly_ = !vs_.flat && (ps_.attrsUsed & kDiffuseBits) == kDiffuseBits &&
+                (ps_.attrsUsed & ~kInlineAttrs) == 0 && ScreenOnlyFits(vs_);
+
   // Vertices, in chunks the workers share.
   constexpr unsigned kVertexChunk = 512;
   const unsigned vertexChunks = (request.vertexCount + kVertexChunk - 1) / kVertexChunk;
@@ -460,7 +480,7 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     const unsigned first = c * kVertexChunk;
     const unsigned n = std::min(kVertexChunk, request.vertexCount - first);
     ProcessVertices(vs_, request.vertices, request.stride, request.firstVertex + first, n,
-                    clipped_.data() + first, screen_.data() + first);
+                    clipped_.data() + first, screen_.data() + first, false, screenOnly_);
   });
 
   // Each chunk is binned by the worker that set it up; the tiles then take

@@ -51,7 +51,8 @@ class RefDevice final : public DeviceCore {
                          TriangleChunk& out) const;
   // The triangle of vertices idx that needs cutting at clip planes (or flat shading).
   template <class Setup>
-  void ClipAndSetup(const UINT idx[3], int provoking, Setup& setup) const;
+  void ClipAndSetup(const DrawRequest& request, const UINT idx[3], int provoking,
+                    Setup& setup) const;
   TileSpan SpanOf(const Triangle& t) const;
   // Counts a triangle just set up in each tile it reaches (into chunk.binStart).
   void CountTiles(const Triangle& t, TriangleChunk& chunk) const;
@@ -63,8 +64,10 @@ class RefDevice final : public DeviceCore {
   PixelState ps_;
   Cull cull_ = Cull::None;
   unsigned tilesX_ = 0;  // tiles across the clip rectangle
-  // Sized on the calling thread, then filled whole by the workers.
+  // Sized on the calling thread, then filled by the workers (clipped_ only
+  // for the vertices outside a clip plane when screenOnly_).
   NoInitVector<ClipVertex> clipped_;
+  bool screenOnly_ = false;
   NoInitVector<ScreenVertex> screen_;
   std::vector<TriangleChunk> chunks_;  // per chunk of primitives
   std::size_t usedChunks_ = 0;

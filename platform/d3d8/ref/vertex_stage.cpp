@@ -305,7 +305,7 @@ inline Vec4 Load3(const std::uint8_t* v, unsigned stride, int offset) {
 
 // Four vertices at a time; every lane computes what the scalar path would.
 void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned stride, unsigned first,
-                 unsigned count, ClipVertex* out, ScreenVertex* screen) {
+                 unsigned count, ClipVertex* out, ScreenVertex* screen, bool screenOnly) {
   const VertexLayout l = vs.layout;
   const int stageCount = vs.stageCount;
   bool needNormal = false;
@@ -340,6 +340,7 @@ void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned strid
   if (sameColors) VertexColors(vs, data, colors);
   const bool white =
       colors[0] == 1.0f && colors[1] == 1.0f && colors[2] == 1.0f && colors[3] == 1.0f;
+  screenOnly = screenOnly && screen && sameColors && white;
 
   const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
   const __m128 guard = _mm_set1_ps(vs.guard), nearW = _mm_set1_ps(1e-6f);
@@ -439,6 +440,20 @@ void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned strid
     const __m128 texOf[4] = {tex.x, tex.y, tex.z, tex.w};
     const __m128 zquvOf[4] = {zquv.x, zquv.y, zquv.z, zquv.w};
     for (int k = 0; k < 4; ++k) {
+      if (screenOnly && code[k] == 0) {
+        ScreenVertex& sv = screen[i + k];
+        _mm_storeu_ps(&sv.z, zquvOf[k]);
+        sv.attr = nullptr;
+        sv.flags = kVertexWhite;
+        if ((inLimits >> k) & 1) {
+          sv.fx = fx[k];
+          sv.fy = fy[k];
+        } else {
+          sv.fx = sv.fy = 0;
+          sv.flags |= kVertexOffLimits;
+        }
+        continue;
+      }
       ClipVertex& o = out[i + k];
       _mm_storeu_ps(o.pos, posOf[k]);
       if (sameColors) {
@@ -481,11 +496,34 @@ void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned strid
 
 }  // namespace
 
+bool ScreenOnlyFits(const VertexState& vs) {
+#ifdef __SSE2__
+  if (!WideFits(vs)) return false;
+  const VertexLayout& l = vs.layout;
+  const bool sameColors = vs.lighting
+                              ? vs.diffuseFrom < 0 && vs.ambientFrom < 0 && vs.emissiveFrom < 0
+                              : l.diffuse < 0 && l.specular < 0;
+  if (!sameColors) return false;
+  // The colours every vertex gets, as VertexColors makes them from the material.
+  if (!vs.lighting) return true;  // no vertex colours: white, and black
+  bool white = Clamp01(vs.materialDiffuse[3]) == 1.0f;
+  for (int c = 0; c < 3; ++c) {
+    white = white &&
+            Clamp01(vs.materialEmissive[c] + vs.ambientLevel[c] * vs.materialAmbient[c]) == 1.0f;
+  }
+  return white;
+#else
+  return false;
+#endif
+}
+
 void ProcessVertices(const VertexState& vs, const std::uint8_t* data, unsigned stride,
                      unsigned first, unsigned count, ClipVertex* out, ScreenVertex* screen,
-                     bool oneByOne) {
+                     bool oneByOne, bool screenOnly) {
 #ifdef __SSE2__
-  if (!oneByOne && WideFits(vs)) return ProcessWide(vs, data, stride, first, count, out, screen);
+  if (!oneByOne && WideFits(vs)) {
+    return ProcessWide(vs, data, stride, first, count, out, screen, screenOnly);
+  }
 #endif
   ProcessOneByOne(vs, data, stride, first, count, out, screen);
 }

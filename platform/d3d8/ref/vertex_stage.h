@@ -14,9 +14,19 @@ struct ScreenVertex;
 // those inside every clip plane on the screen when `screen` is given (the
 // others get kVertexClipped). Most draws take a path four vertices wide;
 // `oneByOne` takes the scalar one, whose results are the same to the bit.
+// With `screenOnly`, where ScreenOnlyFits, vertices inside every clip plane
+// may be left out of `out` and get no attributes on the screen (attr null):
+// a triangle of them needs none, and one to be clipped makes them again.
 void ProcessVertices(const VertexState& vs, const std::uint8_t* data, unsigned stride,
                      unsigned first, unsigned count, ClipVertex* out,
-                     ScreenVertex* screen = nullptr, bool oneByOne = false);
+                     ScreenVertex* screen = nullptr, bool oneByOne = false,
+                     bool screenOnly = false);
+
+// Whether every vertex of the draw comes out white in diffuse, alpha too,
+// and black in specular, with nothing per vertex: its screen vertices alone
+// serve triangles that read no attribute beyond the diffuse colour and
+// stage 0's coordinates.
+bool ScreenOnlyFits(const VertexState& vs);
 
 // Clip planes (bits of ClipVertex::outcode).
 constexpr std::uint32_t kPlaneNear = 1u << 0;
