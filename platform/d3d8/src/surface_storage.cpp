@@ -80,10 +80,12 @@ void SurfaceStorage::SettleBlock(UINT bx, UINT by) {
   if (bx >= blocksX_ || by >= blocksY_) return;
   Block& b = blocks_[std::size_t{by} * blocksX_ + bx];
   if (!b.owed) return;
-  const UINT x0 = bx * kBlock, x1 = std::min(width_, x0 + kBlock);
-  const UINT y0 = by * kBlock, y1 = std::min(height_, y0 + kBlock);
+  // Outside `differs` the memory holds the value already: only that box is
+  // written (at a mirror's edge the last frame reached part of the block).
+  const UINT x0 = bx * kBlock + b.differs.x0, x1 = std::min(width_, bx * kBlock + b.differs.x1);
+  const UINT y0 = by * kBlock + b.differs.y0, y1 = std::min(height_, by * kBlock + b.differs.y1);
   const bool wide = BytesPerPixel(format_) == 4;  // else 2, as only such targets keep blocks
-  for (UINT y = y0; y < y1; ++y) {
+  for (UINT y = y0; x0 < x1 && y < y1; ++y) {
     if (wide) {
       std::uint32_t* row = reinterpret_cast<std::uint32_t*>(Row(y)) + x0;
       std::fill_n(row, x1 - x0, clearValue_);
