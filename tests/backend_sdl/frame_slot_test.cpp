@@ -18,8 +18,7 @@ TEST(FrameSlot, FramesKeepTheBeatAndALateOneNeitherShiftsItNorBursts) {
       // Waking late from the sleep must not move the next slot back.
       {"a frame on time keeps the beat", kStart, kStart + kPeriod, kStart + kPeriod},
       {"a late frame keeps its slot", kStart, kStart + kPeriod + 9'000'000, kStart + kPeriod},
-      {"a frame a period late starts anew", kStart, kStart + 2 * kPeriod,
-       kStart + 2 * kPeriod},
+      {"a frame a period late starts anew", kStart, kStart + 2 * kPeriod, kStart + 2 * kPeriod},
       {"a long pause starts anew", kStart, kStart + 100 * kPeriod + 7, kStart + 100 * kPeriod + 7},
   };
   for (const auto& c : cases) {
