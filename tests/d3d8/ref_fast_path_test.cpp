@@ -3,6 +3,7 @@
 // shown). Turning on an alpha test that passes everything sends the same
 // draw through the general span shader; both pictures must agree exactly.
 #include <d3d8/d3d8.h>
+#include <d3d8/ref_control.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,18 +141,25 @@ std::vector<std::uint32_t> Render(const FastCase& c, bool general) {
 
 class RefFastPathTest : public ::testing::TestWithParam<FastCase> {};
 
+// The fast path in both its encodings (where the processor has AVX2; the
+// SSE2 code alone elsewhere), against the general path.
 TEST_P(RefFastPathTest, MatchesTheGeneralPathPixelForPixel) {
-  const auto fast = Render(GetParam(), false);
   const auto general = Render(GetParam(), true);
-  ASSERT_EQ(fast.size(), general.size());
-  ASSERT_FALSE(fast.empty());
-  int differing = 0, drawn = 0;
-  for (std::size_t i = 0; i < fast.size(); ++i) {
-    differing += fast[i] != general[i];
-    drawn += (general[i] & 0xFFFFFFu) != 0;
+  ASSERT_FALSE(general.empty());
+  for (bool avx2 : {true, false}) {
+    SCOPED_TRACE(avx2 ? "AVX2 allowed" : "SSE2 only");
+    vx::d3d8::SetRefAvx2(avx2);
+    const auto fast = Render(GetParam(), false);
+    vx::d3d8::SetRefAvx2(true);
+    ASSERT_EQ(fast.size(), general.size());
+    int differing = 0, drawn = 0;
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+      differing += fast[i] != general[i];
+      drawn += (general[i] & 0xFFFFFFu) != 0;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(drawn, static_cast<int>(fast.size() / 2));  // the scene covers the target
   }
-  EXPECT_EQ(differing, 0);
-  EXPECT_GT(drawn, static_cast<int>(fast.size() / 2));  // the scene covers the target
 }
 
 INSTANTIATE_TEST_SUITE_P(

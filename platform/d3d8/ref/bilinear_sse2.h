@@ -30,12 +30,30 @@ VX_SSE2_INLINE __m128 WrapReduce(__m128 t) {
   return _mm_sub_ps(t, _mm_cvtepi32_ps(Floor4(t)));
 }
 
-// (a * (256 - w) + b * w + 128) >> 8 on eight 16-bit channels.
-VX_SSE2_INLINE __m128i Lerp16(__m128i a, __m128i b, __m128i w) {
-  const __m128i iw = _mm_sub_epi16(_mm_set1_epi16(256), w);
-  const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, iw), _mm_mullo_epi16(b, w)),
+// (a * (256 - w) + b * w + 128) >> 8 on eight 16-bit channels, before the
+// shift, from `high` = a * 256 + 128: that plus (b - a) * w is the same sum,
+// which lies in [0, 65408], so its 16-bit wrap-around changes nothing.
+VX_SSE2_INLINE __m128i LerpSum16(__m128i high, __m128i a, __m128i b, __m128i w) {
+  return _mm_add_epi16(high, _mm_mullo_epi16(_mm_sub_epi16(b, a), w));
+}
+
+// Two texels per pixel of two pixels, [first of 0, first of 1, second of 0,
+// second of 1], blended by 16-bit weights w (four of pixel 0's, four of 1's):
+// the sums before the shift.
+VX_SSE2_INLINE __m128i LerpPairs(__m128i texels, __m128i w) {
+  const __m128i z = _mm_setzero_si128();
+  const __m128i a = _mm_unpacklo_epi8(texels, z), b = _mm_unpackhi_epi8(texels, z);
+  // The first texels' channels in the high bytes, 128 in the low ones.
+  const __m128i high = _mm_unpacklo_epi8(_mm_set1_epi8(static_cast<char>(0x80)), texels);
+  return LerpSum16(high, a, b, w);
+}
+
+// Blends the sums of two rows by w: (a * (256 - w) + b * w + 128) >> 8 with
+// a = top >> 8, b = bottom >> 8.
+VX_SSE2_INLINE __m128i LerpRows(__m128i top, __m128i bottom, __m128i w) {
+  const __m128i high = _mm_or_si128(_mm_and_si128(top, _mm_set1_epi16(static_cast<short>(0xFF00))),
                                     _mm_set1_epi16(128));
-  return _mm_srli_epi16(sum, 8);
+  return _mm_srli_epi16(LerpSum16(high, _mm_srli_epi16(top, 8), _mm_srli_epi16(bottom, 8), w), 8);
 }
 
 // Sides up to this long: texel offsets come from 16-bit multiplies.
@@ -56,6 +74,7 @@ class WrapFilter {
  public:
   explicit WrapFilter(const SamplerLevel& l)
       : texels_(l.texels),
+        below_(l.texels ? l.texels + l.width : nullptr),
         pitch_(static_cast<std::size_t>(l.width)),
         width_(_mm_set1_epi32(l.width)),
         height_(_mm_set1_epi32(l.height)),
@@ -63,6 +82,8 @@ class WrapFilter {
         lastPair_(_mm_set1_epi32(((l.width - 2) & 0xFFFF) | (l.height - 2) << 16)),
         scaleX_(_mm_set1_ps(static_cast<float>(l.width) * (Pow2Sides ? 256.0f : 1.0f))),
         scaleY_(_mm_set1_ps(static_cast<float>(l.height) * (Pow2Sides ? 256.0f : 1.0f))),
+        fixedX_(_mm_set1_ps(static_cast<float>(l.width) * 256.0f)),
+        fixedY_(_mm_set1_ps(static_cast<float>(l.height) * 256.0f)),
         biasX_(_mm_set1_epi32((l.width << 8) - 128)),
         biasY_(_mm_set1_epi32((l.height << 8) - 128)),
         maskX_(_mm_set1_epi32(l.width - 1)),
@@ -84,18 +105,21 @@ class WrapFilter {
       AxisPow2(u, scaleX_, biasX_, maskX_, ix0, wx);
       AxisPow2(v, scaleY_, biasY_, maskY_, iy0, wy);
     } else {
-      const __m128 half = _mm_set1_ps(0.5f);
-      const __m128 x = _mm_sub_ps(_mm_mul_ps(u, scaleX_), half);
-      const __m128 y = _mm_sub_ps(_mm_mul_ps(v, scaleY_), half);
+      // x = u * size - 0.5, times 256: u * (size * 256) - 128 rounds to
+      // exactly that (scaling by a power of two commutes with rounding).
+      const __m128 halfTexel = _mm_set1_ps(128.0f);
+      const __m128 x256 = _mm_sub_ps(_mm_mul_ps(u, fixedX_), halfTexel);
+      const __m128 y256 = _mm_sub_ps(_mm_mul_ps(v, fixedY_), halfTexel);
       const __m128 zero = _mm_setzero_ps();
-      if (!_mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(x, zero), _mm_cmplt_ps(y, zero)))) {
+      if (!_mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(x256, zero), _mm_cmplt_ps(y256, zero)))) {
         // Past the first half texel, x - floor(x) is exact, and so are
         // floor(x) and its weight as x in 24.8 fixed point.
-        AxisFixed(x, ix0, wx);
-        AxisFixed(y, iy0, wy);
+        AxisFixed(x256, ix0, wx);
+        AxisFixed(y256, iy0, wy);
       } else {
-        AxisAny(x, width_, ix0, wx);
-        AxisAny(y, height_, iy0, wy);
+        const __m128 half = _mm_set1_ps(0.5f);
+        AxisAny(_mm_sub_ps(_mm_mul_ps(u, scaleX_), half), width_, ix0, wx);
+        AxisAny(_mm_sub_ps(_mm_mul_ps(v, scaleY_), half), height_, iy0, wy);
       }
     }
     return {_mm_or_si128(ix0, _mm_slli_epi32(iy0, 16)), _mm_packs_epi32(wx, wy)};
@@ -127,12 +151,11 @@ class WrapFilter {
       auto pair = [](const std::uint32_t* p) {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
       };
-      const std::uint32_t *p0 = texels + oa[0], *p1 = texels + oa[1], *p2 = texels + oa[2],
-                          *p3 = texels + oa[3];
-      top01 = _mm_unpacklo_epi32(pair(p0), pair(p1));
-      top23 = _mm_unpacklo_epi32(pair(p2), pair(p3));
-      bottom01 = _mm_unpacklo_epi32(pair(p0 + pitch_), pair(p1 + pitch_));
-      bottom23 = _mm_unpacklo_epi32(pair(p2 + pitch_), pair(p3 + pitch_));
+      const std::uint32_t* const below = below_;
+      top01 = _mm_unpacklo_epi32(pair(texels + oa[0]), pair(texels + oa[1]));
+      top23 = _mm_unpacklo_epi32(pair(texels + oa[2]), pair(texels + oa[3]));
+      bottom01 = _mm_unpacklo_epi32(pair(below + oa[0]), pair(below + oa[1]));
+      bottom23 = _mm_unpacklo_epi32(pair(below + oa[2]), pair(below + oa[3]));
     } else {
       const __m128i ix0 = _mm_and_si128(spot.texel, _mm_set1_epi32(0xFFFF));
       const __m128i iy0 = _mm_srli_epi32(spot.texel, 16);
@@ -152,18 +175,14 @@ class WrapFilter {
       bottom01 = quad(oc, od, 0, 1);
       bottom23 = quad(oc, od, 2, 3);
     }
-    const __m128i z = _mm_setzero_si128();
     // Weights per channel: pixels 0 and 1 in the low half, 2 and 3 in the high.
     const __m128i wx16 = _mm_unpacklo_epi16(spot.weights, spot.weights);
     const __m128i wy16 = _mm_unpackhi_epi16(spot.weights, spot.weights);
     const __m128i wxLo = _mm_unpacklo_epi32(wx16, wx16), wxHi = _mm_unpackhi_epi32(wx16, wx16);
     const __m128i wyLo = _mm_unpacklo_epi32(wy16, wy16), wyHi = _mm_unpackhi_epi32(wy16, wy16);
-    const __m128i lo =
-        Lerp16(Lerp16(_mm_unpacklo_epi8(top01, z), _mm_unpackhi_epi8(top01, z), wxLo),
-               Lerp16(_mm_unpacklo_epi8(bottom01, z), _mm_unpackhi_epi8(bottom01, z), wxLo), wyLo);
-    const __m128i hi =
-        Lerp16(Lerp16(_mm_unpacklo_epi8(top23, z), _mm_unpackhi_epi8(top23, z), wxHi),
-               Lerp16(_mm_unpacklo_epi8(bottom23, z), _mm_unpackhi_epi8(bottom23, z), wxHi), wyHi);
+    // Each row across first, rounded, then the two rows.
+    const __m128i lo = LerpRows(LerpPairs(top01, wxLo), LerpPairs(bottom01, wxLo), wyLo);
+    const __m128i hi = LerpRows(LerpPairs(top23, wxHi), LerpPairs(bottom23, wxHi), wyHi);
     return _mm_packus_epi16(lo, hi);
   }
 
@@ -184,9 +203,9 @@ class WrapFilter {
     w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(x0)), _mm_set1_ps(256.0f)));
     i0 = _mm_add_epi32(x0, _mm_and_si128(_mm_srai_epi32(x0, 31), size));
   }
-  // AxisAny where x >= 0 (below 2^15).
-  static VX_SSE2_INLINE void AxisFixed(__m128 x, __m128i& i0, __m128i& w) {
-    const __m128i f = _mm_cvttps_epi32(_mm_mul_ps(x, _mm_set1_ps(256.0f)));
+  // AxisAny where x >= 0 (below 2^15), from x * 256.
+  static VX_SSE2_INLINE void AxisFixed(__m128 x256, __m128i& i0, __m128i& w) {
+    const __m128i f = _mm_cvttps_epi32(x256);
     i0 = _mm_srai_epi32(f, 8);
     w = _mm_and_si128(f, _mm_set1_epi32(255));
   }
@@ -197,11 +216,13 @@ class WrapFilter {
   }
 
   const std::uint32_t* texels_;
+  const std::uint32_t* below_;  // the row after the first
   std::size_t pitch_;
   __m128i width_, height_;
   __m128i rowStep_;   // 1 and the width, as 16-bit pairs
   __m128i lastPair_;  // the last column and row where a texel and the next are side by side
   __m128 scaleX_, scaleY_;
+  __m128 fixedX_, fixedY_;  // the sides times 256
   __m128i biasX_, biasY_, maskX_, maskY_;
 };
 

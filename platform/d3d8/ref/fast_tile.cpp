@@ -1,9 +1,13 @@
-// The fast path for the common draw, four pixels at a time in SSE2. No fused
+// The fast path for the common draw, four pixels at a time in SSE2 (its
+// texturing in the AVX2 encoding where the processor has it). No fused
 // multiply-add anywhere: every product is rounded on its own, as in the
 // general path.
 #include "fast_tile.h"
 
+#include <d3d8/ref_control.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -596,12 +600,14 @@ VX_INLINE void LoadRow(const Triangle& t, float y, RowPlanes& r) {
   r.ux = lane(uv, 0);
   r.v = lane(start, 2);
   r.vx = lane(uv, 3);
-  const __m128i bits = _mm_setr_epi32(1 << kTex, 1 << (kTex + 1), 0, 0);
-  const __m128 constant = _mm_castsi128_ps(
-      _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(t.constant)), bits), bits));
-  r.constU = lane(constant, 0);
-  r.constV = lane(constant, 1);
   r.constant = (t.constant >> kTex & 3) != 0;
+  if (r.constant) {  // rare: only then are the masks read
+    const __m128i bits = _mm_setr_epi32(1 << kTex, 1 << (kTex + 1), 0, 0);
+    const __m128 constant = _mm_castsi128_ps(
+        _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(t.constant)), bits), bits));
+    r.constU = lane(constant, 0);
+    r.constV = lane(constant, 1);
+  }
 }
 
 // Texture coordinates of the four pixels from column x on, by one triangle's row planes.
@@ -691,7 +697,7 @@ VX_INLINE void MixedCoordinates(const Triangle* const* tr, __m128 fx0, __m128 fy
 // triangle and most others two, whose planes for the row are kept while the
 // groups after them show them too.
 template <int S>
-void Resolve(const PixelState& ps, const Triangle* const* triangles, Winners& win) {
+VX_INLINE void ResolveTile(const PixelState& ps, const Triangle* const* triangles, Winners& win) {
   if (win.minX > win.maxX) return;
   const Sampler<S> sample(ps.stages[0].sampler);
   const __m128i none = _mm_set1_epi32(static_cast<int>(kNoTriangle));
@@ -709,31 +715,39 @@ void Resolve(const PixelState& ps, const Triangle* const* triangles, Winners& wi
       x = _mm_add_ps(x, _mm_set1_ps(4.0f));
       const std::uint32_t* ids = idRow + (cx - win.x0);
       const __m128i idv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids));
-      const __m128i empty = _mm_cmpeq_epi32(idv, none);
-      const unsigned live = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(empty))) & 15u;
-      if (!live) continue;
-      // Lanes without a triangle go with the first one, and are not stored.
-      const std::uint32_t a = ids[__builtin_ctz(live)];
-      const __m128i inA =
-          _mm_or_si128(_mm_cmpeq_epi32(idv, _mm_set1_epi32(static_cast<int>(a))), empty);
-      const unsigned restA = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(inA))) & 15u;
       __m128 u, v;
-      if (!restA) {
-        Coordinates(cache.Get(a), x, u, v);
+      unsigned live = 15u;
+      const std::uint32_t id0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(idv));
+      const __m128i asFirst = _mm_cmpeq_epi32(idv, _mm_shuffle_epi32(idv, 0));
+      if (_mm_movemask_ps(_mm_castsi128_ps(asFirst)) == 15 && id0 != kNoTriangle) {
+        // The most common group: one triangle in all four lanes.
+        Coordinates(cache.Get(id0), x, u, v);
       } else {
-        const std::uint32_t b = ids[__builtin_ctz(restA)];
-        const __m128 inB =
-            _mm_castsi128_ps(_mm_cmpeq_epi32(idv, _mm_set1_epi32(static_cast<int>(b))));
-        if ((static_cast<unsigned>(_mm_movemask_ps(inB)) | (15u & ~restA)) == 15u) {
-          __m128 ub, vb;
+        const __m128i empty = _mm_cmpeq_epi32(idv, none);
+        live = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(empty))) & 15u;
+        if (!live) continue;
+        // Lanes without a triangle go with the first one, and are not stored.
+        const std::uint32_t a = ids[__builtin_ctz(live)];
+        const __m128i inA =
+            _mm_or_si128(_mm_cmpeq_epi32(idv, _mm_set1_epi32(static_cast<int>(a))), empty);
+        const unsigned restA = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(inA))) & 15u;
+        if (!restA) {
           Coordinates(cache.Get(a), x, u, v);
-          Coordinates(cache.Get(b), x, ub, vb);
-          u = _mm_or_ps(_mm_andnot_ps(inB, u), _mm_and_ps(inB, ub));
-          v = _mm_or_ps(_mm_andnot_ps(inB, v), _mm_and_ps(inB, vb));
         } else {
-          const Triangle* tr[4];
-          for (int k = 0; k < 4; ++k) tr[k] = triangles[ids[k] == kNoTriangle ? a : ids[k]];
-          MixedCoordinates(tr, x, _mm_set1_ps(static_cast<float>(y)), u, v);
+          const std::uint32_t b = ids[__builtin_ctz(restA)];
+          const __m128 inB =
+              _mm_castsi128_ps(_mm_cmpeq_epi32(idv, _mm_set1_epi32(static_cast<int>(b))));
+          if ((static_cast<unsigned>(_mm_movemask_ps(inB)) | (15u & ~restA)) == 15u) {
+            __m128 ub, vb;
+            Coordinates(cache.Get(a), x, u, v);
+            Coordinates(cache.Get(b), x, ub, vb);
+            u = _mm_or_ps(_mm_andnot_ps(inB, u), _mm_and_ps(inB, ub));
+            v = _mm_or_ps(_mm_andnot_ps(inB, v), _mm_and_ps(inB, vb));
+          } else {
+            const Triangle* tr[4];
+            for (int k = 0; k < 4; ++k) tr[k] = triangles[ids[k] == kNoTriangle ? a : ids[k]];
+            MixedCoordinates(tr, x, _mm_set1_ps(static_cast<float>(y)), u, v);
+          }
         }
       }
       const sse2::Spot spot = sample.Locate(u, v);
@@ -762,6 +776,27 @@ void Resolve(const PixelState& ps, const Triangle* const* triangles, Winners& wi
     }
   }
   Forget(win);
+}
+
+template <int S>
+void Resolve(const PixelState& ps, const Triangle* const* triangles, Winners& win) {
+  ResolveTile<S>(ps, triangles, win);
+}
+
+// The same in the AVX2 encoding, still four pixels at a time: its
+// three-operand forms save the many register copies of SSE2's, and the
+// pixels are the same (no fused multiply-add: that is another extension).
+template <int S>
+__attribute__((target("avx2"))) void ResolveAvx2(const PixelState& ps,
+                                                 const Triangle* const* triangles, Winners& win) {
+  ResolveTile<S>(ps, triangles, win);
+}
+
+std::atomic<bool> avx2Allowed{true};
+
+bool UseAvx2() {
+  static const bool present = __builtin_cpu_supports("avx2");
+  return present && avx2Allowed.load(std::memory_order_relaxed);
 }
 
 using CoverFn = void (*)(const PixelState&, const Job&, Winners&);
@@ -802,11 +837,16 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
               int y0, int x1, int y1, const std::uint32_t* cleared) {
   const SamplerState& s = ps.stages[0].sampler;
   const SamplerLevel& l = s.levels[s.firstLevel];
-  ResolveFn resolve = Resolve<kGeneric>;
+  const bool avx2 = UseAvx2();
+  ResolveFn resolve = avx2 ? ResolveAvx2<kGeneric> : Resolve<kGeneric>;
   if ((s.magFilter == D3DTEXF_LINEAR || s.magFilter == D3DTEXF_ANISOTROPIC) &&
       s.addressU == D3DTADDRESS_WRAP && s.addressV == D3DTADDRESS_WRAP &&
       l.width <= sse2::kMaxSide && l.height <= sse2::kMaxSide) {
-    resolve = Pow2(l.width) && Pow2(l.height) ? Resolve<kWrapPow2> : Resolve<kWrapAny>;
+    if (Pow2(l.width) && Pow2(l.height)) {
+      resolve = avx2 ? ResolveAvx2<kWrapPow2> : Resolve<kWrapPow2>;
+    } else {
+      resolve = avx2 ? ResolveAvx2<kWrapAny> : Resolve<kWrapAny>;
+    }
   }
   // With depth writes the winner of a pixel is decided by depth and drawing
   // order alone, so where the tile's triangles overlap much they go nearest
@@ -925,3 +965,15 @@ void FastTile(const PixelState&, const Triangle* const*, std::size_t, int, int, 
 #endif
 
 }  // namespace vx::d3d8::ref
+
+namespace vx::d3d8 {
+
+void SetRefAvx2(bool allowed) {
+#ifdef VX_FAST_TILE
+  ref::avx2Allowed.store(allowed, std::memory_order_relaxed);
+#else
+  (void)allowed;
+#endif
+}
+
+}  // namespace vx::d3d8

@@ -9,4 +9,9 @@ namespace vx::d3d8 {
 void SetRefWorkerCount(unsigned count);
 unsigned RefWorkerCount();
 
+// Whether the tile fast path may take its AVX2 code on processors that have
+// it (the default); otherwise it takes the SSE2 code. Both draw the same
+// pixels.
+void SetRefAvx2(bool allowed);
+
 }  // namespace vx::d3d8
