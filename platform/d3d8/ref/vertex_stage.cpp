@@ -291,16 +291,52 @@ inline Vec4 Times(const Vec4& v, const WideMat& m) {
   return Vec4{r[0], r[1], r[2], r[3]};
 }
 
-// Three floats at `offset` of four vertices, one vector per component.
-inline Vec4 Load3(const std::uint8_t* v, unsigned stride, int offset) {
-  float f[4][4];
-  for (int k = 0; k < 4; ++k) {
-    LoadFloats(v + static_cast<std::size_t>(k) * stride + offset, f[k], 3);
-    f[k][3] = 0.0f;
+// Three floats at `offset` of four vertices of `size` bytes, one vector per
+// component. Each vertex is read by one load of four floats that stays
+// inside it, never by pieces put together on the stack: a wide load of
+// narrower stores just made waits for them to reach the cache.
+inline Vec4 Load3(const std::uint8_t* v, unsigned stride, int offset, unsigned size) {
+  const std::uint8_t* at[4];
+  for (int k = 0; k < 4; ++k) at[k] = v + static_cast<std::size_t>(k) * stride;
+  Vec4 r;
+  if (static_cast<unsigned>(offset) + 16 <= size) {  // the three, then one past them
+    r = Vec4{_mm_loadu_ps(reinterpret_cast<const float*>(at[0] + offset)),
+             _mm_loadu_ps(reinterpret_cast<const float*>(at[1] + offset)),
+             _mm_loadu_ps(reinterpret_cast<const float*>(at[2] + offset)),
+             _mm_loadu_ps(reinterpret_cast<const float*>(at[3] + offset))};
+    _MM_TRANSPOSE4_PS(r.x, r.y, r.z, r.w);
+    return r;
   }
-  Vec4 r{_mm_loadu_ps(f[0]), _mm_loadu_ps(f[1]), _mm_loadu_ps(f[2]), _mm_loadu_ps(f[3])};
+  if (offset >= 4) {  // one before them, then the three
+    Vec4 t{_mm_loadu_ps(reinterpret_cast<const float*>(at[0] + offset - 4)),
+           _mm_loadu_ps(reinterpret_cast<const float*>(at[1] + offset - 4)),
+           _mm_loadu_ps(reinterpret_cast<const float*>(at[2] + offset - 4)),
+           _mm_loadu_ps(reinterpret_cast<const float*>(at[3] + offset - 4))};
+    _MM_TRANSPOSE4_PS(t.x, t.y, t.z, t.w);
+    return Vec4{t.y, t.z, t.w, t.x};
+  }
+  // A vertex of three floats alone.
+  const __m128 zero = _mm_setzero_ps();
+  auto load = [&](const std::uint8_t* p) {
+    return _mm_movelh_ps(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(p + offset)),
+                         _mm_load_ss(reinterpret_cast<const float*>(p + offset + 8)));
+  };
+  r = Vec4{load(at[0]), load(at[1]), load(at[2]), load(at[3])};
   _MM_TRANSPOSE4_PS(r.x, r.y, r.z, r.w);
   return r;
+}
+
+// Two floats at `offset` of four vertices: (u, v) of each.
+inline void Load2(const std::uint8_t* v, unsigned stride, int offset, __m128& u, __m128& t) {
+  const __m128 zero = _mm_setzero_ps();
+  __m128 p[4];
+  for (int k = 0; k < 4; ++k) {
+    p[k] = _mm_loadl_pi(
+        zero, reinterpret_cast<const __m64*>(v + static_cast<std::size_t>(k) * stride + offset));
+  }
+  const __m128 a = _mm_unpacklo_ps(p[0], p[1]), b = _mm_unpacklo_ps(p[2], p[3]);  // u u v v
+  u = _mm_movelh_ps(a, b);
+  t = _mm_movehl_ps(b, a);
 }
 
 // Four vertices at a time; every lane computes what the scalar path would.
@@ -354,13 +390,13 @@ void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned strid
   unsigned i = 0;
   for (; i + 4 <= count; i += 4) {
     const std::uint8_t* v = data + static_cast<std::size_t>(first + i) * stride;
-    Vec4 p = Load3(v, stride, 0);
+    Vec4 p = Load3(v, stride, 0, l.size);
     p.w = one;
     const Vec4 c = Times(p, wvp);
 
     Vec4 n{zero, zero, zero, one};
     if (needNormal && l.normal >= 0) {
-      const Vec4 m = Load3(v, stride, l.normal);
+      const Vec4 m = Load3(v, stride, l.normal, l.size);
       __m128 r[3];
       for (int j = 0; j < 3; ++j) {
         r[j] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m.x, nm[0][j]), _mm_mul_ps(m.y, nm[1][j])),
@@ -385,6 +421,8 @@ void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned strid
       Vec4 in{zero, zero, one, zero};  // a missing set reads (0, 0, 1, 0)
       if (st.normal) {
         in = n;
+      } else if (st.dims == 2) {
+        Load2(v, stride, st.offset, in.x, in.y);  // then 1, 0
       } else if (st.set >= 0) {
         float f[4][4];
         for (int k = 0; k < 4; ++k) {
