@@ -55,12 +55,14 @@ std::vector<std::uint32_t> StoredDepths() {
   return d;
 }
 
-// With `cleared`, every stored depth is that value, and the fast path is told so.
+// With `owed`, a depth clear to that value: written before the general path
+// draws, left to the fast path's tiles over depths that are not yet that.
 Target Draw(const Scene& scene, DWORD filter, DWORD zfunc, bool zwrite, bool general,
-            const std::uint32_t* cleared) {
+            const std::uint32_t* owed) {
   Target out;
   out.color.assign(kWidth * kHeight, 0xFF000000u);
-  out.depth = cleared ? std::vector<std::uint32_t>(kWidth * kHeight, *cleared) : StoredDepths();
+  out.depth =
+      owed && general ? std::vector<std::uint32_t>(kWidth * kHeight, *owed) : StoredDepths();
   std::vector<std::uint32_t> texels(16 * 16);
   std::mt19937 rng(3);
   for (auto& t : texels) t = static_cast<std::uint32_t>(rng()) | 0xFF000000u;
@@ -110,7 +112,7 @@ Target Draw(const Scene& scene, DWORD filter, DWORD zfunc, bool zwrite, bool gen
       if (general) {
         for (const Triangle* t : list) RasterizeTriangle(ps, *t, x0, y0, x1, y1);
       } else {
-        RasterizeTile(ps, list.data(), list.size(), x0, y0, x1, y1, cleared);
+        RasterizeTile(ps, list.data(), list.size(), x0, y0, x1, y1, owed);
       }
     }
   }
@@ -215,25 +217,28 @@ class RefTileOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(RefTileOrderTest, LeavesWhatDrawingInOrderLeaves) {
   const OrderCase& c = GetParam();
-  // Depths cleared to 0.5: the ties scenes' triangles meet it exactly, some lie behind it.
+  // Depths cleared to 0.5 as the tiles are drawn: the ties scenes' triangles
+  // meet it exactly, some lie behind it; the sparse one leaves tiles without
+  // a triangle of the general path.
   const auto half = static_cast<std::uint32_t>(0.5 * kScale + 0.5);
   const struct {
     Scene scene;
     int least;  // pixels drawn at least
-    const std::uint32_t* cleared;
+    const std::uint32_t* owed;
   } scenes[] = {{Ties(1), kWidth * kHeight / 2, nullptr},
                 {Ties(2), kWidth * kHeight / 2, nullptr},
                 {Crossing(3), kWidth * kHeight / 2, nullptr},
                 {Crossing(4), kWidth * kHeight / 2, nullptr},
                 {Sparse(5), 500, nullptr},
                 {Ties(6), kWidth * kHeight / 4, &half},
-                {Crossing(7), kWidth * kHeight / 4, &half}};
-  for (const auto& [scene, least, cleared] : scenes) {
-    const Target fast = Draw(scene, c.filter, c.zfunc, c.zwrite, false, cleared);
-    const Target general = Draw(scene, c.filter, c.zfunc, c.zwrite, true, cleared);
+                {Crossing(7), kWidth * kHeight / 4, &half},
+                {Sparse(8), 150, &half}};
+  for (const auto& [scene, least, owed] : scenes) {
+    const Target fast = Draw(scene, c.filter, c.zfunc, c.zwrite, false, owed);
+    const Target general = Draw(scene, c.filter, c.zfunc, c.zwrite, true, owed);
     int colors = 0, depths = 0, drawn = 0;
     const std::vector<std::uint32_t> before =
-        cleared ? std::vector<std::uint32_t>(kWidth * kHeight, *cleared) : StoredDepths();
+        owed ? std::vector<std::uint32_t>(kWidth * kHeight, *owed) : StoredDepths();
     for (std::size_t i = 0; i < fast.color.size(); ++i) {
       colors += fast.color[i] != general.color[i];
       depths += fast.depth[i] != general.depth[i];

@@ -93,6 +93,8 @@ static_assert(kBlocksPerRow * kBlocksPerRow == 64, "one bit per block in a 64-bi
 struct Winners {
   alignas(16) std::uint32_t id[kTileSize * kIdStride];
   int x0, y0, x1, y1;          // the tile
+  std::uint32_t* depth;        // the depth of pixel (x0, y0), in the target or a copy of the tile's
+  std::size_t depthPitch;      // from one row's depths to the next
   int minX, minY, maxX, maxY;  // pixels won, bounds inclusive; empty when minX > maxX
   // Resolve's groups of four between finding their texels and reading them:
   // where each group is and which lanes it stores, and its texels' spot.
@@ -302,10 +304,10 @@ struct DepthTest {
     const bool whole = cx + 4 <= win.x1;  // all four lanes inside the tile
     __m128i stored;
     if (whole) {
-      stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthRow + cx));
+      stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthRow + (cx - win.x0)));
     } else {
       alignas(16) std::uint32_t part[4] = {};
-      for (int k = 0; k < win.x1 - cx; ++k) part[k] = depthRow[cx + k];
+      for (int k = 0; k < win.x1 - cx; ++k) part[k] = depthRow[cx - win.x0 + k];
       stored = _mm_load_si128(reinterpret_cast<const __m128i*>(part));
     }
     auto* ids = reinterpret_cast<__m128i*>(idRow + (cx - win.x0));
@@ -335,7 +337,7 @@ struct DepthTest {
       _mm_storeu_si128(ids, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(ids), keep),
                                          _mm_andnot_si128(keep, indices)));
       if (ps.depthWrite) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + cx),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + (cx - win.x0)),
                          _mm_or_si128(_mm_and_si128(stored, keep), _mm_andnot_si128(keep, depth)));
       }
     } else {
@@ -344,7 +346,7 @@ struct DepthTest {
       for (unsigned b = bits; b; b &= b - 1) {
         const int k = __builtin_ctz(b);
         idRow[cx - win.x0 + k] = index;
-        if (ps.depthWrite) depthRow[cx + k] = d[k];
+        if (ps.depthWrite) depthRow[cx - win.x0 + k] = d[k];
       }
     }
     return bits;
@@ -383,8 +385,8 @@ void Cover(const PixelState& ps, const Job& job, Winners& win) {
   // The rows won: the first and last, and the least and most of their spans' ends.
   int wonLeft = std::numeric_limits<int>::max(), wonRight = std::numeric_limits<int>::min();
   int wonTop = wonLeft, wonBottom = wonRight;
-  const std::size_t pitch = ps.depthPitch;
-  std::uint32_t* depthRow = ps.depth + static_cast<std::size_t>(job.top) * pitch;
+  const std::size_t pitch = win.depthPitch;
+  std::uint32_t* depthRow = win.depth + static_cast<std::size_t>(job.top - win.y0) * pitch;
   std::uint32_t* idRow = win.id + (job.top - win.y0) * kIdStride;
   // Row y, whose depths and indices are at depthRow and idRow.
   auto row = [&](int y, int left, int right) VX_INLINE_LAMBDA {
@@ -445,7 +447,7 @@ void Cover(const PixelState& ps, const Job& job, Winners& win) {
 }
 
 // The stored depths of block `b` measured again.
-__attribute__((noinline)) void TightenBound(const PixelState& ps, Winners& win, int b) {
+__attribute__((noinline)) void TightenBound(Winners& win, int b) {
   const int bx = win.x0 + ((b % kBlocksPerRow) << kBlockShift);
   const int by = win.y0 + ((b / kBlocksPerRow) << kBlockShift);
   const int ex = std::min(bx + (1 << kBlockShift), win.x1);
@@ -460,20 +462,20 @@ __attribute__((noinline)) void TightenBound(const PixelState& ps, Winners& win, 
   if (ex - bx == 8) {
     for (int y = by; y < ey; ++y) {
       const auto* row = reinterpret_cast<const __m128i*>(
-          ps.depth + static_cast<std::size_t>(y) * ps.depthPitch + bx);
+          win.depth + static_cast<std::size_t>(y - win.y0) * win.depthPitch + (bx - win.x0));
       fold(_mm_loadu_si128(row));
       fold(_mm_loadu_si128(row + 1));
     }
   } else {
     for (int y = by; y < ey; ++y) {
-      const std::uint32_t* row = ps.depth + static_cast<std::size_t>(y) * ps.depthPitch;
-      for (int x = bx; x < ex; x += 4) {
+      const std::uint32_t* row = win.depth + static_cast<std::size_t>(y - win.y0) * win.depthPitch;
+      for (int x = bx - win.x0; x < ex - win.x0; x += 4) {
         __m128i v;
-        if (x + 4 <= ex) {
+        if (x + 4 <= ex - win.x0) {
           v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
         } else {
           alignas(16) std::uint32_t part[4] = {};
-          for (int k = 0; k < ex - x; ++k) part[k] = row[x + k];
+          for (int k = 0; k < ex - win.x0 - x; ++k) part[k] = row[x + k];
           v = _mm_load_si128(reinterpret_cast<const __m128i*>(part));
         }
         fold(v);
@@ -523,13 +525,13 @@ void DepthRange(const PixelState& ps, const Triangle& t, Job& job) {
 // again only when all that was written into it lies nearer than the
 // triangle, as a triangle behind a surface drawn already does; otherwise
 // measuring would hardly ever help.
-bool Hidden(const PixelState& ps, const Job& job, Winners& win) {
+bool Hidden(const Job& job, Winners& win) {
   if (job.low == 0) return false;
   const int bx0 = (job.left - win.x0) >> kBlockShift, bx1 = (job.right - win.x0) >> kBlockShift;
   const int by0 = (job.top - win.y0) >> kBlockShift, by1 = (job.bottom - win.y0) >> kBlockShift;
   const std::uint64_t blocks = BlockMask(bx0, by0, bx1, by1);
   for (std::uint64_t m = win.unknown & blocks; m; m &= m - 1) {
-    TightenBound(ps, win, __builtin_ctzll(m));
+    TightenBound(win, __builtin_ctzll(m));
   }
   std::uint64_t measure = 0;
   for (int by = by0; by <= by1; ++by) {
@@ -542,7 +544,7 @@ bool Hidden(const PixelState& ps, const Job& job, Winners& win) {
   }
   for (std::uint64_t m = measure; m; m &= m - 1) {
     const int b = __builtin_ctzll(m);
-    TightenBound(ps, win, b);
+    TightenBound(win, b);
     if (win.bound[b] >= job.low) return false;
   }
   return true;
@@ -833,8 +835,24 @@ bool FastPathFits(const PixelState& ps) {
          ps.depthScale < 2147483647.0;
 }
 
+// Copies the tile's depths from `from` to `to`, rows `pitch` values apart
+// there; by stores that go past the cache where `stream`.
+void CopyDepths(const std::uint32_t* from, std::size_t fromPitch, std::uint32_t* to,
+                std::size_t toPitch, int width, int height, bool stream) {
+  for (int y = 0; y < height; ++y, from += fromPitch, to += toPitch) {
+    int x = 0;
+    if (stream && (reinterpret_cast<std::uintptr_t>(to) & 15) == 0) {
+      for (; x + 4 <= width; x += 4) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+      }
+    }
+    std::copy(from + x, from + width, to + x);
+  }
+}
+
 void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count, int x0,
-              int y0, int x1, int y1, const std::uint32_t* cleared) {
+              int y0, int x1, int y1, const std::uint32_t* owed) {
   const SamplerState& s = ps.stages[0].sampler;
   const SamplerLevel& l = s.levels[s.firstLevel];
   const bool avx2 = UseAvx2();
@@ -868,20 +886,29 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
   win.x0 = x0, win.y0 = y0, win.x1 = x1, win.y1 = y1;
   win.loose = 0;
   std::fill(std::begin(win.reach), std::end(win.reach), 0u);
-  if (cleared) {
-    // Every block's bound is the value cleared to, which the clear has just
-    // brought into the cache.
-    std::fill(std::begin(win.bound), std::end(win.bound), *cleared);
+  std::uint32_t* const target = ps.depth + static_cast<std::size_t>(y0) * ps.depthPitch + x0;
+  win.depth = target;
+  win.depthPitch = ps.depthPitch;
+  // A tile that still owes its depth clear is drawn on a copy of its own,
+  // cleared in the cache, and written to the target once, past the cache:
+  // the target's lines are neither read for the clear nor kept after it.
+  thread_local std::uint32_t own[kTileSize * kTileSize];
+  bool local = owed != nullptr;
+  if (local) {
+    for (int y = 0; y < y1 - y0; ++y) std::fill_n(own + y * kTileSize, x1 - x0, *owed);
+    win.depth = own;
+    win.depthPitch = kTileSize;
+    // Every block's bound is the value cleared to.
+    std::fill(std::begin(win.bound), std::end(win.bound), *owed);
     win.unknown = 0;
   } else {
     // Nothing known of the tile's depths yet: each block is measured when first asked about.
     win.unknown = ~std::uint64_t{0};
     // The tile's depths are read soon, in no order the hardware could guess;
     // ask for them all now.
-    for (int y = y0; y < y1; ++y) {
-      const char* row =
-          reinterpret_cast<const char*>(ps.depth + static_cast<std::size_t>(y) * ps.depthPitch);
-      for (int x = x0; x < x1; x += 16) _mm_prefetch(row + 4 * std::size_t(x), _MM_HINT_T0);
+    for (int y = 0; y < y1 - y0; ++y) {
+      const char* row = reinterpret_cast<const char*>(target + y * ps.depthPitch);
+      for (int x = 0; x < x1 - x0; x += 16) _mm_prefetch(row + 4 * std::size_t(x), _MM_HINT_T0);
     }
   }
 
@@ -905,7 +932,7 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
       std::sort(order, order + batched);
       for (std::size_t i = 0; i < batched; ++i) {
         const Job& job = jobs[order[i] & 0xFFFFFFFFu];
-        if (!Hidden(ps, job, win)) sortedCover(ps, job, win);
+        if (!Hidden(job, win)) sortedCover(ps, job, win);
       }
     } else {
       for (std::size_t i = 0; i < batched; ++i) plainCover(ps, jobs[i], win);
@@ -937,9 +964,15 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
       area += std::min(0.5 * kPerPixel * twice, rect);
       if (++batched == kBatch) flush();
     } else {
-      // Drawn in order: what the tile has won so far first.
+      // Drawn in order: what the tile has won so far first, on the target's depths.
       flush();
       resolve(ps, triangles, win);
+      if (local) {
+        CopyDepths(own, kTileSize, target, ps.depthPitch, x1 - x0, y1 - y0, false);
+        win.depth = target;
+        win.depthPitch = ps.depthPitch;
+        local = false;
+      }
       RasterizeTriangle(ps, t, x0, y0, x1, y1);
       const int left = std::max(t.minX, x0), right = std::min(t.maxX, x1 - 1);
       const int top = std::max(t.minY, y0), bottom = std::min(t.maxY, y1 - 1);
@@ -951,6 +984,10 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
   }
   flush();
   resolve(ps, triangles, win);
+  if (local) {
+    CopyDepths(own, kTileSize, target, ps.depthPitch, x1 - x0, y1 - y0, true);
+    _mm_sfence();  // the streamed stores done before the draw is
+  }
 }
 
 #else

@@ -17,9 +17,8 @@ namespace vx::d3d8::ref {
 bool FastPathFits(const PixelState& ps);
 
 // RasterizeTile for a draw that FastPathFits; triangles that do not suit
-// the fast path take the general one, in their turn. `cleared`, when given,
-// is the depth every pixel of the tile holds.
+// the fast path take the general one, in their turn. `owed`: as RasterizeTile's.
 void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count, int x0,
-              int y0, int x1, int y1, const std::uint32_t* cleared);
+              int y0, int x1, int y1, const std::uint32_t* owed);
 
 }  // namespace vx::d3d8::ref

@@ -253,8 +253,14 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
 }
 
 void RasterizeTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count,
-                   int x0, int y0, int x1, int y1, const std::uint32_t* cleared) {
-  if (FastPathFits(ps)) return FastTile(ps, triangles, count, x0, y0, x1, y1, cleared);
+                   int x0, int y0, int x1, int y1, const std::uint32_t* owed) {
+  if (FastPathFits(ps)) return FastTile(ps, triangles, count, x0, y0, x1, y1, owed);
+  if (owed) {
+    for (int y = y0; y < y1; ++y) {
+      std::fill(ps.depth + static_cast<std::size_t>(y) * ps.depthPitch + x0,
+                ps.depth + static_cast<std::size_t>(y) * ps.depthPitch + x1, *owed);
+    }
+  }
   for (std::size_t k = 0; k < count; ++k) RasterizeTriangle(ps, *triangles[k], x0, y0, x1, y1);
 }
 

@@ -102,9 +102,11 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
                    const PixelState& ps, Cull cull, Triangle& t, ExtraPlanes& extra);
 
 // Draws the part of each listed triangle that falls inside the tile.
-// `cleared`, when given, is the depth every pixel of the tile holds.
+// `owed`, when given, is a depth clear the tile has yet to take: every
+// depth of the tile is that value before the triangles are drawn, and is
+// written as the tile is.
 void RasterizeTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count,
-                   int x0, int y0, int x1, int y1, const std::uint32_t* cleared = nullptr);
+                   int x0, int y0, int x1, int y1, const std::uint32_t* owed = nullptr);
 
 // The same for one triangle, by spans through the general shader.
 void RasterizeTriangle(const PixelState& ps, const Triangle& t, int x0, int y0, int x1, int y1);

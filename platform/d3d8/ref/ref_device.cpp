@@ -41,22 +41,30 @@ void FillRow(std::uint8_t* row, std::size_t count, std::uint32_t value) {
   for (; i < count; ++i) std::memcpy(row + 4 * i, &value, 4);
 }
 
-// Writes the clear a block of the depth surface still owes, if any; whether
-// it did. Blocks are the draw's tiles when the viewport starts on the tile grid.
-bool SettleDepthBlock(DepthSurface& depth, std::size_t bx, std::size_t by) {
+// Writes the clear a block of the depth surface still owes, if any. Blocks
+// are the draw's tiles when the viewport starts on the tile grid. With
+// `tileX1` and `tileY1`, where the tile that is the block's drawing ends: when
+// it is the whole block, the clear is left to the drawing, and true returned.
+bool SettleDepthBlock(DepthSurface& depth, std::size_t bx, std::size_t by, std::size_t tileX1 = 0,
+                      std::size_t tileY1 = 0) {
   DepthSurface::PendingClear& pending = depth.Pending();
   const std::size_t w = depth.Width(), h = depth.Height();
   const std::size_t blocksX = (w + kTileSize - 1) / kTileSize;
   if (bx >= blocksX || by * blocksX + bx >= pending.blocks.size()) return false;
   std::uint8_t& owed = pending.blocks[by * blocksX + bx];
   if (!owed) return false;
+  if (tileX1 == std::min<std::size_t>(w, (bx + 1) * kTileSize) &&
+      tileY1 == std::min<std::size_t>(h, (by + 1) * kTileSize)) {
+    owed = 0;
+    return true;
+  }
   const std::size_t x0 = bx * kTileSize, y0 = by * kTileSize;
   const std::size_t n = std::min<std::size_t>(kTileSize, w - x0);
   for (std::size_t y = y0; y < std::min<std::size_t>(h, y0 + kTileSize); ++y) {
     std::fill_n(depth.Values() + y * w + x0, n, pending.value);
   }
   owed = 0;
-  return true;
+  return false;
 }
 
 // Writes the clears the colour target still owes in the blocks that meet
@@ -542,9 +550,11 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     const int x0 = ps_.clipX0 + static_cast<int>(tile % tilesX) * kTileSize;
     const int y0 = ps_.clipY0 + static_cast<int>(tile / tilesX) * kTileSize;
     const int x1 = std::min(x0 + kTileSize, ps_.clipX1), y1 = std::min(y0 + kTileSize, ps_.clipY1);
-    // A tile whose depths are cleared now holds the one value, as the drawing can use.
-    const bool cleared = owing && SettleDepthBlock(*owing, x0 / kTileSize, y0 / kTileSize);
-    const std::uint32_t clearedTo = cleared ? owing->Pending().value : 0;
+    // A tile that is its depth block takes the clear the block owes along with its drawing.
+    const bool owes =
+        owing && SettleDepthBlock(*owing, x0 / kTileSize, y0 / kTileSize,
+                                  static_cast<std::size_t>(x1), static_cast<std::size_t>(y1));
+    const std::uint32_t clearTo = owes ? owing->Pending().value : 0;
     const Triangle** list = tileList_.data() + tileStart_[tile];
     const Triangle** end = list;
     for (std::size_t c = 0; c < usedChunks_; ++c) {
@@ -557,7 +567,7 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
       color.SettleBlock(static_cast<UINT>(x0 / kTileSize), static_cast<UINT>(y0 / kTileSize));
     }
     RasterizeTile(ps_, list, static_cast<std::size_t>(end - list), x0, y0, x1, y1,
-                  cleared ? &clearedTo : nullptr);
+                  owes ? &clearTo : nullptr);
     if (onGrid) {
       // What the present has to show again: the pixels the tile's triangles
       // can reach, whose bounds the drawing has just brought into the cache.
