@@ -14,6 +14,7 @@
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 
 int main(int argc, char** argv) {
+  vx::win32::KeepFreedMemory();
   vx::win32::SetCommandLineArguments(argc, argv);
   vx::win32::RegisterResources(GetModuleHandleA(nullptr), &ProgramResources());
   vx::backend::SetCurrentDialogs(&vx::backend::gtk::DesktopDialogs());

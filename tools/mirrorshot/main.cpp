@@ -17,6 +17,7 @@
 #include <win32/modules.h>
 #include <win32/native.h>
 #include <win32/resources.h>
+#include <win32/system.h>
 #include <win32/testing.h>
 #include <win32/windows.h>
 
@@ -117,6 +118,7 @@ const char* DeviceName(const CRenderApp& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vx::win32::KeepFreedMemory();
   Options options;
   std::string problem;
   if (!ParseOptions(argc, argv, options, problem)) return Usage(problem.c_str());

@@ -46,4 +46,11 @@ namespace vx::win32 {
 // launcher passes them. Without this call the line comes from /proc/self/cmdline.
 void SetCommandLineArguments(int argc, const char* const* argv);
 
+// Called first thing in main: blocks of any size up to 32 MB come from the
+// heap and freed memory stays there for the next ones. By default large blocks
+// are mapped and unmapped one by one, so a picture, a mesh file or a frame
+// that is freed and followed by another costs fresh pages again, and every
+// unmapping interrupts each processor the program's threads ran on.
+void KeepFreedMemory();
+
 }  // namespace vx::win32

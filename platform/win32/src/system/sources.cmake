@@ -3,6 +3,7 @@ set(VX_PART_SOURCES
     command_line.cpp
     file_io.cpp
     files.cpp
+    heap.cpp
     ini_text.cpp
     locations.cpp
     modules.cpp

@@ -1,0 +1,10 @@
+// The allocator's policy for large blocks (see KeepFreedMemory).
+#include <malloc.h>
+
+#include "win32/system.h"
+
+void vx::win32::KeepFreedMemory() {
+  // Setting the mapping threshold also stops glibc from moving it.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
