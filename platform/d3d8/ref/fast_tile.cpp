@@ -13,6 +13,8 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "bilinear_sse2.h"
 #include "sampler.h"
@@ -827,6 +829,34 @@ bool Fits(const Triangle& t, const Winners& win, Job& job) {
   return true;
 }
 
+// Triangles of the fast path gathered up to one of the general path, or a
+// full batch: large enough for the whole list of a busy tile, as the
+// decision to sort is taken per batch and a short remainder rarely earns it.
+constexpr std::size_t kBatch = 1024;
+
+// What a thread keeps from one tile to the next, made at its first tile. As
+// thread storage it would be copied or cleared into every thread the program
+// starts, the loaders' included, before the thread ran at all.
+struct TileScratch {
+  Winners win;  // every resolve leaves it with no pixel won
+  Job jobs[kBatch];
+  std::uint64_t order[kBatch];                  // least depth, then place in the batch
+  std::uint32_t depths[kTileSize * kTileSize];  // a tile's own copy (see FastTile)
+};
+
+TileScratch* ThreadScratch() {
+  thread_local std::unique_ptr<TileScratch> scratch;
+  if (!scratch) {
+    scratch.reset(new (std::nothrow) TileScratch);
+    if (!scratch) return nullptr;
+    Winners& w = scratch->win;
+    std::fill(std::begin(w.id), std::end(w.id), kNoTriangle);
+    w.minX = w.minY = std::numeric_limits<int>::max();
+    w.maxX = w.maxY = std::numeric_limits<int>::min();
+  }
+  return scratch.get();
+}
+
 }  // namespace
 
 bool FastPathFits(const PixelState& ps) {
@@ -851,8 +881,14 @@ void CopyDepths(const std::uint32_t* from, std::size_t fromPitch, std::uint32_t*
   }
 }
 
-void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count, int x0,
+void PrepareFastTile() {
+  ThreadScratch();
+}
+
+bool FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count, int x0,
               int y0, int x1, int y1, const std::uint32_t* owed) {
+  TileScratch* scratch = ThreadScratch();
+  if (!scratch) return false;
   const SamplerState& s = ps.stages[0].sampler;
   const SamplerLevel& l = s.levels[s.firstLevel];
   const bool avx2 = UseAvx2();
@@ -875,14 +911,7 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
   const CoverFn sortedCover = lessEqual ? Cover<true, true> : Cover<false, true>;
   const CoverFn plainCover = lessEqual ? Cover<true, false> : Cover<false, false>;
 
-  // One record per thread, which every resolve leaves with no pixel won.
-  thread_local Winners win = [] {
-    Winners w;
-    std::fill(std::begin(w.id), std::end(w.id), kNoTriangle);
-    w.minX = w.minY = std::numeric_limits<int>::max();
-    w.maxX = w.maxY = std::numeric_limits<int>::min();
-    return w;
-  }();
+  Winners& win = scratch->win;
   win.x0 = x0, win.y0 = y0, win.x1 = x1, win.y1 = y1;
   win.loose = 0;
   std::fill(std::begin(win.reach), std::end(win.reach), 0u);
@@ -892,7 +921,7 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
   // A tile that still owes its depth clear is drawn on a copy of its own,
   // cleared in the cache, and written to the target once, past the cache:
   // the target's lines are neither read for the clear nor kept after it.
-  thread_local std::uint32_t own[kTileSize * kTileSize];
+  std::uint32_t* const own = scratch->depths;
   bool local = owed != nullptr;
   if (local) {
     for (int y = 0; y < y1 - y0; ++y) std::fill_n(own + y * kTileSize, x1 - x0, *owed);
@@ -912,12 +941,8 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
     }
   }
 
-  // Triangles of the fast path gathered up to one of the general path, or a
-  // full batch: large enough for the whole list of a busy tile, as the
-  // decision to sort is taken per batch and a short remainder rarely earns it.
-  constexpr std::size_t kBatch = 1024;
-  thread_local Job jobs[kBatch];
-  thread_local std::uint64_t order[kBatch];  // least depth, then place in the batch
+  Job* jobs = scratch->jobs;
+  std::uint64_t* order = scratch->order;
   std::size_t batched = 0;
   // Pixels the batch covers, about: each triangle's area, or its rectangle's where less.
   double area = 0;
@@ -988,6 +1013,7 @@ void FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
     CopyDepths(own, kTileSize, target, ps.depthPitch, x1 - x0, y1 - y0, true);
     _mm_sfence();  // the streamed stores done before the draw is
   }
+  return true;
 }
 
 #else
@@ -996,8 +1022,12 @@ bool FastPathFits(const PixelState&) {
   return false;
 }
 
-void FastTile(const PixelState&, const Triangle* const*, std::size_t, int, int, int, int,
-              const std::uint32_t*) {}
+bool FastTile(const PixelState&, const Triangle* const*, std::size_t, int, int, int, int,
+              const std::uint32_t*) {
+  return false;
+}
+
+void PrepareFastTile() {}
 
 #endif
 

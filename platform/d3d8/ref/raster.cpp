@@ -254,7 +254,7 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
 
 void RasterizeTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count,
                    int x0, int y0, int x1, int y1, const std::uint32_t* owed) {
-  if (FastPathFits(ps)) return FastTile(ps, triangles, count, x0, y0, x1, y1, owed);
+  if (FastPathFits(ps) && FastTile(ps, triangles, count, x0, y0, x1, y1, owed)) return;
   if (owed) {
     for (int y = y0; y < y1; ++y) {
       std::fill(ps.depth + static_cast<std::size_t>(y) * ps.depthPitch + x0,

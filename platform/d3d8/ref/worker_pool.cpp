@@ -10,6 +10,8 @@
 #include <exception>
 #include <system_error>
 
+#include "fast_tile.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -273,6 +275,10 @@ void WorkerPool::WakeFrom(unsigned node, unsigned helpers) {
 }
 
 void WorkerPool::Loop(Slot& slot, unsigned index) {
+  // The tile records are made now, while the program loads, and with them
+  // the thread's arena of the allocator (its first allocation maps memory):
+  // not by several workers at once in the middle of the first frame.
+  PrepareFastTile();
   std::uint64_t seen = 0;
   for (;;) {
     unsigned helpers = 0;
