@@ -1,5 +1,5 @@
 // The fast path for the common draw, four pixels at a time in SSE2 (its
-// texturing in the AVX2 encoding where the processor has it). No fused
+// depth pass and texturing in the AVX2 encoding where the processor has it). No fused
 // multiply-add anywhere: every product is rounded on its own, as in the
 // general path.
 #include "fast_tile.h"
@@ -380,7 +380,7 @@ struct DepthTest {
 // drawing in order would leave it. Indices compare as signed, kNoTriangle
 // being -1: before every triangle with LESSEQUAL, after every one with LESS.
 template <bool LessEqual, bool Ordered>
-void Cover(const PixelState& ps, const Job& job, Winners& win) {
+VX_INLINE void CoverTile(const PixelState& ps, const Job& job, Winners& win) {
   const Triangle& t = *job.t;
   const float* pz = t.plane[kPlaneZ];
   const DepthTest<LessEqual, Ordered> test(ps, job, win);
@@ -446,6 +446,18 @@ void Cover(const PixelState& ps, const Job& job, Winners& win) {
       }
     }
   }
+}
+
+template <bool LessEqual, bool Ordered>
+void Cover(const PixelState& ps, const Job& job, Winners& win) {
+  CoverTile<LessEqual, Ordered>(ps, job, win);
+}
+
+// The same in the AVX2 encoding: the same operations on four pixels at a
+// time, without SSE2's register copies.
+template <bool LessEqual, bool Ordered>
+__attribute__((target("avx2"))) void CoverAvx2(const PixelState& ps, const Job& job, Winners& win) {
+  CoverTile<LessEqual, Ordered>(ps, job, win);
 }
 
 // The stored depths of block `b` measured again.
@@ -908,8 +920,10 @@ bool FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
   // Otherwise, and without depth writes (the last to pass wins), they go in
   // drawing order.
   const bool lessEqual = ps.depthFunc == D3DCMP_LESSEQUAL;
-  const CoverFn sortedCover = lessEqual ? Cover<true, true> : Cover<false, true>;
-  const CoverFn plainCover = lessEqual ? Cover<true, false> : Cover<false, false>;
+  const CoverFn sortedCover = avx2 ? (lessEqual ? CoverAvx2<true, true> : CoverAvx2<false, true>)
+                                   : (lessEqual ? Cover<true, true> : Cover<false, true>);
+  const CoverFn plainCover = avx2 ? (lessEqual ? CoverAvx2<true, false> : CoverAvx2<false, false>)
+                                  : (lessEqual ? Cover<true, false> : Cover<false, false>);
 
   Winners& win = scratch->win;
   win.x0 = x0, win.y0 = y0, win.x1 = x1, win.y1 = y1;
