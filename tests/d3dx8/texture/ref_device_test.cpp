@@ -6,7 +6,9 @@
 #include <d3dx8/texture.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "device_harness.h"
 #include "test_support.h"
@@ -143,9 +145,10 @@ TEST_F(RefDeviceTexture, APrefetchedPictureGivesTheSameLevels) {
   }
 }
 
-// A prefetched texture's lower levels are still being filtered when the
-// call returns: whichever level is used first, and whatever is written to
-// level 0 meanwhile, they come out as those of a texture made without it.
+// A prefetched texture's lower levels are still to be filtered when the
+// call returns (the worker leaves them for a while): whichever level is used
+// first, whatever is written to level 0 meanwhile, and whether the worker
+// got round to them first, they come out as those of a texture made without it.
 TEST_F(RefDeviceTexture, APrefetchedTexturesLowerLevelsAreTheSameWhateverIsUsedFirst) {
   const std::string path = kMedia + "/lake.jpg";
   ASSERT_EQ(SceneLoad(path), D3D_OK);
@@ -153,8 +156,8 @@ TEST_F(RefDeviceTexture, APrefetchedTexturesLowerLevelsAreTheSameWhateverIsUsedF
   for (UINT l = 0; l < texture_->GetLevelCount(); ++l) alone.push_back(Level(l, 4));
   texture_->Release();
   texture_ = nullptr;
-  enum class First { LastLevel, WriteLevel0, Nothing };
-  for (First first : {First::LastLevel, First::WriteLevel0, First::Nothing}) {
+  enum class First { LastLevel, WriteLevel0, Nothing, AWhile };
+  for (First first : {First::LastLevel, First::WriteLevel0, First::Nothing, First::AWhile}) {
     SCOPED_TRACE(static_cast<int>(first));
     const unsigned takenBefore = PrefetchesTaken();
     PrefetchTextureFromFile(harness_.device, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
@@ -168,6 +171,7 @@ TEST_F(RefDeviceTexture, APrefetchedTexturesLowerLevelsAreTheSameWhateverIsUsedF
       texture_ = nullptr;
       continue;
     }
+    if (first == First::AWhile) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (first == First::WriteLevel0) {
       D3DLOCKED_RECT locked{};
       ASSERT_EQ(texture_->LockRect(0, &locked, nullptr, 0), D3D_OK);
@@ -175,7 +179,7 @@ TEST_F(RefDeviceTexture, APrefetchedTexturesLowerLevelsAreTheSameWhateverIsUsedF
       texture_->UnlockRect(0);
     }
     for (UINT l = levels; l-- > 1;) EXPECT_TRUE(Level(l, 4) == alone[l]) << l;
-    if (first == First::LastLevel) {
+    if (first == First::LastLevel || first == First::AWhile) {
       EXPECT_TRUE(Level(0, 4) == alone[0]);
     }
     texture_->Release();

@@ -2,14 +2,16 @@
 // the file; the thread that asked waits until the picture and level 0 are
 // made before reading them, and takes them only for the very bytes the file
 // holds then. The worker goes on to filter the lower levels into memory of
-// its own while the texture is made and used; the texture takes them when
-// anything asks for them (PendingTextureLevels), after joining the worker.
+// its own, once the first frames have been drawn or as soon as they are
+// wanted; the texture takes them when anything asks for them
+// (PendingTextureLevels), after joining the worker.
 #include "texture_prefetch.h"
 
 #include <d3d8/pixel_memory.h>
 #include <win32/paths.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -25,9 +27,21 @@
 namespace vx::d3dx {
 namespace {
 
+// How long the worker leaves the lower levels be, unless they are wanted
+// sooner: filtering them while the first frame is drawn took a processor and
+// fresh memory from the draw, which samples level 0 alone.
+constexpr auto kLowerLevelsLater = std::chrono::milliseconds(100);
+
 struct Job {
-  ~Job() { Join(); }
-  void Join() {
+  ~Job() { Join(false); }
+  // `wanted`: the lower levels are filtered now if they are still to be;
+  // otherwise they are left unmade.
+  void Join(bool wanted) {
+    {
+      std::lock_guard<std::mutex> guard(readyLock);
+      (wanted ? lowerWanted : lowerDropped) = true;
+    }
+    readyChanged.notify_all();
     if (worker.joinable()) worker.join();
   }
   // Until the picture is ready.
@@ -45,6 +59,7 @@ struct Job {
   std::mutex readyLock;
   std::condition_variable readyChanged;
   bool ready = false;
+  bool lowerWanted = false, lowerDropped = false;  // by the joining thread
   // The worker's results, read once it is ready; picture.lower and
   // lowerMade only after the join.
   HRESULT hr = E_FAIL;
@@ -67,8 +82,14 @@ void Work(Job* job) {
     job->ready = true;
   }
   job->readyChanged.notify_all();
-  if (lower)
-    job->lowerMade = ComputeLowerLevels(job->picture.lower, job->picture.top, job->mipFilter);
+  if (!lower) return;
+  {
+    std::unique_lock<std::mutex> guard(job->readyLock);
+    job->readyChanged.wait_for(guard, kLowerLevelsLater,
+                               [&] { return job->lowerWanted || job->lowerDropped; });
+    if (job->lowerDropped && !job->lowerWanted) return;
+  }
+  job->lowerMade = ComputeLowerLevels(job->picture.lower, job->picture.top, job->mipFilter);
 }
 
 // The lower levels of a texture made from a prefetch, which its worker is
@@ -79,7 +100,7 @@ class LowerLevels final : public d3d8::PendingTextureLevels {
   void Finish(IDirect3DTexture8* texture) override { Complete(texture); }
 
   HRESULT Complete(IDirect3DTexture8* texture) {
-    job_->Join();
+    job_->Join(true);
     PreparedPicture& p = job_->picture;
     const bool made = job_->lowerMade || ComputeLowerLevels(p.lower, p.top, job_->mipFilter);
     if (!made) {
@@ -106,7 +127,7 @@ class Slot {
   std::mutex mutex;
   std::unique_ptr<Job> job;
   void Drop() {
-    if (job && job->worker.joinable()) job->worker.join();
+    if (job) job->Join(false);
     job.reset();
   }
 };
@@ -143,7 +164,7 @@ bool CreateFromPrefetch(IDirect3DDevice8* device, const char* path, const Textur
   if (FAILED(device->GetDeviceCaps(&caps)) || !(LimitsFromCaps(caps) == job->limits)) return false;
   taken.fetch_add(1, std::memory_order_relaxed);
   const bool later = !job->picture.lower.empty();
-  if (!later) job->Join();
+  if (!later) job->Join(true);
   try {
     hr = MakeTexture(device, request, job->imageFilter, job->mipFilter, job->picture, info, out,
                      later ? 1 : UINT(-1));
@@ -175,7 +196,7 @@ unsigned PrefetchesTaken() {
 void WaitForPrefetch() {
   Slot& slot = TheSlot();
   std::lock_guard<std::mutex> lock(slot.mutex);
-  if (slot.job && slot.job->worker.joinable()) slot.job->worker.join();
+  if (slot.job) slot.job->Join(true);
 }
 
 void PrefetchTextureFromFile(IDirect3DDevice8* device, LPCSTR path, UINT width, UINT height,
