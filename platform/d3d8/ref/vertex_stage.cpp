@@ -339,6 +339,20 @@ inline void Load2(const std::uint8_t* v, unsigned stride, int offset, __m128& u,
   t = _mm_movehl_ps(b, a);
 }
 
+// Writes a screen vertex past the caches: the whole array is written before
+// any is read, and more of it than the caches hold would stay there.
+inline void Stream(const ScreenVertex& sv, ScreenVertex& to) {
+#ifdef __x86_64__
+  static_assert(sizeof(ScreenVertex) % 8 == 0);
+  long long words[sizeof(ScreenVertex) / 8];
+  std::memcpy(words, &sv, sizeof words);
+  auto* at = reinterpret_cast<long long*>(&to);
+  for (std::size_t w = 0; w < sizeof words / 8; ++w) _mm_stream_si64(at + w, words[w]);
+#else
+  to = sv;
+#endif
+}
+
 // Four vertices at a time; every lane computes what the scalar path would.
 void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned stride, unsigned first,
                  unsigned count, ClipVertex* out, ScreenVertex* screen, bool screenOnly) {
@@ -479,7 +493,7 @@ void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned strid
     const __m128 zquvOf[4] = {zquv.x, zquv.y, zquv.z, zquv.w};
     for (int k = 0; k < 4; ++k) {
       if (screenOnly && code[k] == 0) {
-        ScreenVertex& sv = screen[i + k];
+        ScreenVertex sv;
         _mm_storeu_ps(&sv.z, zquvOf[k]);
         sv.attr = nullptr;
         sv.flags = kVertexWhite;
@@ -490,6 +504,7 @@ void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned strid
           sv.fx = sv.fy = 0;
           sv.flags |= kVertexOffLimits;
         }
+        Stream(sv, screen[i + k]);
         continue;
       }
       ClipVertex& o = out[i + k];
@@ -502,9 +517,10 @@ void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned strid
       _mm_storeu_ps(o.attr + kTex, texOf[k]);
       o.outcode = code[k];
       if (!screen) continue;
-      ScreenVertex& sv = screen[i + k];
+      ScreenVertex sv{};
       if (code[k] != 0) {
         sv.flags = kVertexClipped;
+        Stream(sv, screen[i + k]);
         continue;
       }
       _mm_storeu_ps(&sv.z, zquvOf[k]);
@@ -522,8 +538,10 @@ void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned strid
                      : o.attr[kDiffuse] == 1.0f && o.attr[kDiffuse + 1] == 1.0f &&
                            o.attr[kDiffuse + 2] == 1.0f && o.attr[kDiffuse + 3] == 1.0f;
       if (vertexWhite) sv.flags |= kVertexWhite;
+      Stream(sv, screen[i + k]);
     }
   }
+  _mm_sfence();  // the streamed vertices are seen by the set-up's workers
   // The last few one by one.
   if (i < count) {
     ProcessOneByOne(vs, data, stride, first + i, count - i, out + i, screen ? screen + i : nullptr);
