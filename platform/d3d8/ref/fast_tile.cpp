@@ -384,9 +384,10 @@ VX_INLINE void CoverTile(const PixelState& ps, const Job& job, Winners& win) {
   const Triangle& t = *job.t;
   const float* pz = t.plane[kPlaneZ];
   const DepthTest<LessEqual, Ordered> test(ps, job, win);
-  // The rows won: the first and last, and the least and most of their spans' ends.
-  int wonLeft = std::numeric_limits<int>::max(), wonRight = std::numeric_limits<int>::min();
-  int wonTop = wonLeft, wonBottom = wonRight;
+  // Whether any pixel was won; the pixels won then lie in the job's
+  // rectangle, which is as good a bound as their own for the tile's.
+  bool won = false;
+  int top = job.top, bottom = job.bottom;
   const std::size_t pitch = win.depthPitch;
   std::uint32_t* depthRow = win.depth + static_cast<std::size_t>(job.top - win.y0) * pitch;
   std::uint32_t* idRow = win.id + (job.top - win.y0) * kIdStride;
@@ -394,15 +395,11 @@ VX_INLINE void CoverTile(const PixelState& ps, const Job& job, Winners& win) {
   auto row = [&](int y, int left, int right) VX_INLINE_LAMBDA {
     const float dy = static_cast<float>(y) - t.y0;
     const __m128 zBase = _mm_set1_ps(pz[0] + pz[2] * dy);
-    if (test.Span(depthRow, idRow, zBase, left, right)) {
-      wonLeft = std::min(wonLeft, left);
-      wonRight = std::max(wonRight, right);
-      wonTop = std::min(wonTop, y);
-      wonBottom = y;
-    }
+    won |= test.Span(depthRow, idRow, zBase, left, right);
   };
   EdgeWalk32 fast;
   if (fast.Start(t, job)) {
+    top = fast.top, bottom = fast.bottom;
     depthRow += static_cast<std::size_t>(fast.top - job.top) * pitch;
     idRow += (fast.top - job.top) * kIdStride;
     for (int y = fast.top; y <= fast.bottom; ++y, depthRow += pitch, idRow += kIdStride) {
@@ -430,15 +427,15 @@ VX_INLINE void CoverTile(const PixelState& ps, const Job& job, Winners& win) {
       if (lo <= hi) row(y, static_cast<int>(lo), static_cast<int>(hi));
     }
   }
-  if (wonLeft <= wonRight) {
-    win.minX = std::min(win.minX, wonLeft);
-    win.maxX = std::max(win.maxX, wonRight);
-    win.minY = std::min(win.minY, wonTop);
-    win.maxY = std::max(win.maxY, wonBottom);
+  if (won) {
+    win.minX = std::min(win.minX, job.left);
+    win.maxX = std::max(win.maxX, job.right);
+    win.minY = std::min(win.minY, top);
+    win.maxY = std::max(win.maxY, bottom);
     if (Ordered) {
       std::uint64_t written =
-          BlockMask((wonLeft - win.x0) >> kBlockShift, (wonTop - win.y0) >> kBlockShift,
-                    (wonRight - win.x0) >> kBlockShift, (wonBottom - win.y0) >> kBlockShift);
+          BlockMask((job.left - win.x0) >> kBlockShift, (top - win.y0) >> kBlockShift,
+                    (job.right - win.x0) >> kBlockShift, (bottom - win.y0) >> kBlockShift);
       win.loose |= written;
       for (; written; written &= written - 1) {
         std::uint32_t& reach = win.reach[__builtin_ctzll(written)];
