@@ -275,9 +275,8 @@ void WorkerPool::WakeFrom(unsigned node, unsigned helpers) {
 }
 
 void WorkerPool::Loop(Slot& slot, unsigned index) {
-  // The tile records are made now, while the program loads, and with them
-  // the thread's arena of the allocator (its first allocation maps memory):
-  // not by several workers at once in the middle of the first frame.
+  // The tile records are made and first touched now, while the program
+  // loads, not by several workers at once in the middle of the first frame.
   PrepareFastTile();
   std::uint64_t seen = 0;
   for (;;) {

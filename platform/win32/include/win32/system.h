@@ -47,10 +47,13 @@ namespace vx::win32 {
 void SetCommandLineArguments(int argc, const char* const* argv);
 
 // Called first thing in main: blocks of any size up to 32 MB come from the
-// heap and freed memory stays there for the next ones. By default large blocks
-// are mapped and unmapped one by one, so a picture, a mesh file or a frame
-// that is freed and followed by another costs fresh pages again, and every
-// unmapping interrupts each processor the program's threads ran on.
+// heap, one heap for every thread, and freed memory stays there for the next
+// ones. By default large blocks are mapped and unmapped one by one, so a
+// picture, a mesh file or a frame that is freed and followed by another costs
+// fresh pages again, and every unmapping interrupts each processor the
+// program's threads ran on; and each new thread's first allocation maps a
+// heap of its own, which held up the picture's decoder and the first draw's
+// workers while the program started.
 void KeepFreedMemory();
 
 }  // namespace vx::win32
