@@ -849,7 +849,7 @@ constexpr std::size_t kBatch = 1024;
 struct TileScratch {
   Winners win;  // every resolve leaves it with no pixel won
   Job jobs[kBatch];
-  std::uint64_t order[kBatch];                  // least depth, then place in the batch
+  std::uint32_t order[kBatch];                  // places in the batch, about nearest first
   std::uint32_t depths[kTileSize * kTileSize];  // a tile's own copy (see FastTile)
 };
 
@@ -953,7 +953,7 @@ bool FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
   }
 
   Job* jobs = scratch->jobs;
-  std::uint64_t* order = scratch->order;
+  std::uint32_t* order = scratch->order;
   std::size_t batched = 0;
   // Pixels the batch covers, about: each triangle's area, or its rectangle's where less.
   double area = 0;
@@ -961,13 +961,25 @@ bool FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
   auto flush = [&] {
     const bool sorted = ps.depthWrite && area >= 1.5 * tileArea;
     if (sorted) {
+      // Nearest first, about: by the least depth each can have, in up to 256
+      // steps over the batch's range of them, in drawing order within a
+      // step. Any order draws the same pixels; this one turns most away.
+      std::uint32_t least = std::numeric_limits<std::uint32_t>::max(), most = 0;
       for (std::size_t i = 0; i < batched; ++i) {
         DepthRange(ps, *jobs[i].t, jobs[i]);
-        order[i] = std::uint64_t{jobs[i].low} << 32 | i;
+        least = std::min(least, jobs[i].low);
+        most = std::max(most, jobs[i].low);
       }
-      std::sort(order, order + batched);
+      const std::uint32_t range = most - least;
+      const int shift = range >> 8 ? 32 - 8 - __builtin_clz(range) : 0;
+      std::uint32_t starts[257] = {};
+      for (std::size_t i = 0; i < batched; ++i) ++starts[((jobs[i].low - least) >> shift) + 1];
+      for (int b = 1; b <= 256; ++b) starts[b] += starts[b - 1];
       for (std::size_t i = 0; i < batched; ++i) {
-        const Job& job = jobs[order[i] & 0xFFFFFFFFu];
+        order[starts[(jobs[i].low - least) >> shift]++] = static_cast<std::uint32_t>(i);
+      }
+      for (std::size_t i = 0; i < batched; ++i) {
+        const Job& job = jobs[order[i]];
         if (!Hidden(job, win)) sortedCover(ps, job, win);
       }
     } else {
