@@ -92,6 +92,20 @@ class WrapFilter {
   VX_SSE2_INLINE __m128i operator()(__m128 u, __m128 v) const { return Fetch(Locate(u, v)); }
 
   VX_SSE2_INLINE Spot Locate(__m128 u, __m128 v) const {
+    __m128i ix0, wx, iy0, wy;
+    if constexpr (!Pow2Sides) {
+      // The common case first: u and v in [0, 1), so that they reduce to
+      // themselves, and past the first half texel. Neither holds for NaN.
+      const __m128 x256 = Fixed(u, fixedX_), y256 = Fixed(v, fixedY_);
+      const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+      const __m128 off = _mm_or_ps(_mm_or_ps(_mm_cmpnge_ps(x256, zero), _mm_cmpnlt_ps(u, one)),
+                                   _mm_or_ps(_mm_cmpnge_ps(y256, zero), _mm_cmpnlt_ps(v, one)));
+      if (!_mm_movemask_ps(off)) {
+        AxisFixed(x256, ix0, wx);
+        AxisFixed(y256, iy0, wy);
+        return {_mm_or_si128(ix0, _mm_slli_epi32(iy0, 16)), _mm_packs_epi32(wx, wy)};
+      }
+    }
     // Coordinates already in [0, 1) reduce to themselves. As unsigned
     // integers those are the ones below 1.0's bits (not -0, not NaN).
     const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
@@ -100,20 +114,13 @@ class WrapFilter {
         _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(_mm_castps_si128(u), sign), oneBits),
                       _mm_cmplt_epi32(_mm_xor_si128(_mm_castps_si128(v), sign), oneBits));
     if (_mm_movemask_ps(_mm_castsi128_ps(inside)) != 15) u = WrapReduce(u), v = WrapReduce(v);
-    __m128i ix0, wx, iy0, wy;
     if constexpr (Pow2Sides) {
       AxisPow2(u, scaleX_, biasX_, maskX_, ix0, wx);
       AxisPow2(v, scaleY_, biasY_, maskY_, iy0, wy);
     } else {
-      // x = u * size - 0.5, times 256: u * (size * 256) - 128 rounds to
-      // exactly that (scaling by a power of two commutes with rounding).
-      const __m128 halfTexel = _mm_set1_ps(128.0f);
-      const __m128 x256 = _mm_sub_ps(_mm_mul_ps(u, fixedX_), halfTexel);
-      const __m128 y256 = _mm_sub_ps(_mm_mul_ps(v, fixedY_), halfTexel);
+      const __m128 x256 = Fixed(u, fixedX_), y256 = Fixed(v, fixedY_);
       const __m128 zero = _mm_setzero_ps();
       if (!_mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(x256, zero), _mm_cmplt_ps(y256, zero)))) {
-        // Past the first half texel, x - floor(x) is exact, and so are
-        // floor(x) and its weight as x in 24.8 fixed point.
         AxisFixed(x256, ix0, wx);
         AxisFixed(y256, iy0, wy);
       } else {
@@ -203,7 +210,14 @@ class WrapFilter {
     w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(x0)), _mm_set1_ps(256.0f)));
     i0 = _mm_add_epi32(x0, _mm_and_si128(_mm_srai_epi32(x0, 31), size));
   }
-  // AxisAny where x >= 0 (below 2^15), from x * 256.
+  // x = t * size - 0.5, times 256: t * (size * 256) - 128 rounds to exactly
+  // that (scaling by a power of two commutes with rounding).
+  static VX_SSE2_INLINE __m128 Fixed(__m128 t, __m128 size256) {
+    return _mm_sub_ps(_mm_mul_ps(t, size256), _mm_set1_ps(128.0f));
+  }
+  // AxisAny where x >= 0 (below 2^15), from x * 256: past the first half
+  // texel, x - floor(x) is exact, and so are floor(x) and its weight as x in
+  // 24.8 fixed point.
   static VX_SSE2_INLINE void AxisFixed(__m128 x256, __m128i& i0, __m128i& w) {
     const __m128i f = _mm_cvttps_epi32(x256);
     i0 = _mm_srai_epi32(f, 8);
