@@ -30,13 +30,23 @@ int FirstButton(std::uint32_t style) {
 // spin forever; after this many fruitless wakes in a row the wait ends.
 constexpr int kMaxFruitlessWakes = 10000;
 
+// By cache lines, whose test the compiler makes a few wide ORs; drawn memory
+// says no at its first line that holds colour.
 bool AllZero(const std::uint32_t* p, std::size_t count) {
-  std::uint32_t any = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    any |= p[i];
-    if ((i & 63) == 63 && any) return false;  // drawn memory says so at once
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    std::uint64_t any = 0;
+    for (std::size_t k = 0; k < 16; k += 2) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i + k, sizeof word);
+      any |= word;
+    }
+    if (any) return false;
   }
-  return any == 0;
+  for (; i < count; ++i) {
+    if (p[i]) return false;
+  }
+  return true;
 }
 
 // Copies `count` pixels into zeroed `to`, leaving alone each page of `to`
