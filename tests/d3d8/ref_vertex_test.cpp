@@ -301,5 +301,63 @@ TEST(RefVertexStage, TrianglesCutAtTheNearPlaneMatchWhereVerticesAreKeptWhole) {
   EXPECT_GE(lowest, 108);
 }
 
+// Set-up runs in the AVX2 encoding where the processor has it: its records
+// must be SSE2's, field by field, for triangles of every kind: tiny, large,
+// thin, either winding, cut by the clip rectangle, off the screen, white or
+// not, with coordinates equal at the corners.
+TEST(RefTriangleSetup, EveryEncodingMakesTheSameRecords) {
+  PixelState ps;
+  ps.clipX0 = 3, ps.clipY0 = 2, ps.clipX1 = 317, ps.clipY1 = 239;
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  float attrs[3][kAttrs];
+  int made = 0;
+  for (std::uint32_t used : {(0xFu << kDiffuse) | (3u << kTex), ~0u}) {
+    ps.attrsUsed = used;
+    for (int i = 0; i < 3000; ++i) {
+      const float size = i % 4 == 0 ? 3.0f : (i % 4 == 1 ? 40.0f : (i % 4 == 2 ? 400.0f : 0.5f));
+      const float cx = unit(rng) * 360.0f - 20.0f, cy = unit(rng) * 280.0f - 20.0f;
+      ScreenVertex v[3];
+      for (int k = 0; k < 3; ++k) {
+        for (int a = 0; a < kAttrs; ++a) attrs[k][a] = i % 3 == 0 ? 1.0f : unit(rng);
+        if (i % 5 == 0) attrs[k][kTex] = 0.25f;
+        v[k].z = unit(rng);
+        v[k].q = 0.5f + unit(rng);
+        v[k].u = attrs[k][kTex];
+        v[k].v = attrs[k][kTex + 1];
+        v[k].fx = static_cast<std::int32_t>((cx + (unit(rng) - 0.5f) * size) * 256.0f);
+        v[k].fy = static_cast<std::int32_t>((cy + (unit(rng) - 0.5f) * size) * 256.0f);
+        v[k].flags = i % 3 == 0 ? kVertexWhite : 0;
+        v[k].attr = attrs[k];
+      }
+      for (Cull cull : {Cull::None, Cull::Clockwise}) {
+        Triangle a, b;
+        ExtraPlanes ea, eb;
+        const bool okA = SetupTriangleSse2(v[0], v[1], v[2], ps, cull, a, ea);
+        const bool okB = SetupTriangleHere()(v[0], v[1], v[2], ps, cull, b, eb);
+        ASSERT_EQ(okA, okB) << i;
+        if (!okA) continue;
+        ++made;
+        EXPECT_EQ(0, std::memcmp(a.fx, b.fx, sizeof a.fx));
+        EXPECT_EQ(0, std::memcmp(a.fy, b.fy, sizeof a.fy));
+        EXPECT_EQ(a.minX, b.minX);
+        EXPECT_EQ(a.minY, b.minY);
+        EXPECT_EQ(a.maxX, b.maxX);
+        EXPECT_EQ(a.maxY, b.maxY);
+        EXPECT_EQ(a.constant, b.constant);
+        EXPECT_EQ(a.white, b.white);
+        EXPECT_EQ(a.owned, b.owned);
+        EXPECT_EQ(0, std::memcmp(&a.x0, &b.x0, 2 * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(a.plane, b.plane, sizeof a.plane));
+        ASSERT_EQ(a.extra != nullptr, b.extra != nullptr);
+        if (a.extra) {
+          EXPECT_EQ(0, std::memcmp(ea.plane, eb.plane, sizeof ea.plane));
+        }
+      }
+    }
+  }
+  EXPECT_GT(made, 4000);  // most were set up, not turned away
+}
+
 }  // namespace
 }  // namespace vx::d3d8::ref

@@ -59,8 +59,12 @@ void ToScreen(const ClipVertex& v, const VertexState& vs, ScreenVertex& out) {
   if (d[0] == 1.0f && d[1] == 1.0f && d[2] == 1.0f && d[3] == 1.0f) out.flags |= kVertexWhite;
 }
 
-bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
-                   const PixelState& ps, Cull cull, Triangle& t, ExtraPlanes& extra) {
+namespace {
+
+// The set-up, compiled once per encoding below.
+__attribute__((always_inline)) inline bool SetupIn(const ScreenVertex& v0, const ScreenVertex& v1,
+                                                   const ScreenVertex& v2, const PixelState& ps,
+                                                   Cull cull, Triangle& t, ExtraPlanes& extra) {
   constexpr float scale = static_cast<float>(1 << kSubPixelBits);
   if ((v0.flags | v1.flags | v2.flags) & kVertexOffLimits) return false;
   // Fixed-point positions are below 2^28 in size: their differences fit 32
@@ -250,6 +254,45 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
   }
   t.extra = &extra;
   return true;
+}
+
+bool SetupSse2(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+               const PixelState& ps, Cull cull, Triangle& t, ExtraPlanes& extra) {
+  return SetupIn(v0, v1, v2, ps, cull, t, extra);
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// The same operations in the AVX2 encoding, whose three-operand forms spare
+// SSE2's register copies (no fused multiply-add: that is another extension).
+__attribute__((target("avx2"))) bool SetupAvx2(const ScreenVertex& v0, const ScreenVertex& v1,
+                                               const ScreenVertex& v2, const PixelState& ps,
+                                               Cull cull, Triangle& t, ExtraPlanes& extra) {
+  return SetupIn(v0, v1, v2, ps, cull, t, extra);
+}
+#endif
+
+SetupTriangleFn ChooseSetup() {
+#if defined(__SSE2__) && defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return SetupAvx2;
+#endif
+  return SetupSse2;
+}
+
+}  // namespace
+
+SetupTriangleFn SetupTriangleHere() {
+  static const SetupTriangleFn setup = ChooseSetup();
+  return setup;
+}
+
+bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                   const PixelState& ps, Cull cull, Triangle& t, ExtraPlanes& extra) {
+  return SetupTriangleHere()(v0, v1, v2, ps, cull, t, extra);
+}
+
+bool SetupTriangleSse2(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                       const PixelState& ps, Cull cull, Triangle& t, ExtraPlanes& extra) {
+  return SetupSse2(v0, v1, v2, ps, cull, t, extra);
 }
 
 void RasterizeTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count,

@@ -100,6 +100,14 @@ enum class Cull { None, Clockwise, CounterClockwise };
 // the triangle needs them.
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
                    const PixelState& ps, Cull cull, Triangle& t, ExtraPlanes& extra);
+// SetupTriangle in the encoding this processor runs best (AVX2's where it has
+// it), for callers that set up many; and in SSE2's alone. All give the same
+// records.
+using SetupTriangleFn = bool (*)(const ScreenVertex&, const ScreenVertex&, const ScreenVertex&,
+                                 const PixelState&, Cull, Triangle&, ExtraPlanes&);
+SetupTriangleFn SetupTriangleHere();
+bool SetupTriangleSse2(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                       const PixelState& ps, Cull cull, Triangle& t, ExtraPlanes& extra);
 
 // Draws the part of each listed triangle that falls inside the tile.
 // `owed`, when given, is a depth clear the tile has yet to take: every

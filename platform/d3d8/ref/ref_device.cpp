@@ -330,8 +330,9 @@ void RefDevice::SetupPrimitivesOf(const DrawRequest& request, UINT first, UINT l
   // Set up on the stack and copied whole: the list's lines may still be on
   // their way from memory, and the binning must not wait for them.
   Triangle made;
+  const SetupTriangleFn setupTriangle = SetupTriangleHere();
   auto setup = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    if (!SetupTriangle(a, b, c, ps_, cull_, made, extra)) return;
+    if (!setupTriangle(a, b, c, ps_, cull_, made, extra)) return;
     CountTiles(made, out);
     Triangle& t = out.triangles.emplace_back();
 #ifdef __SSE2__
