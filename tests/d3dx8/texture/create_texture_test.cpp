@@ -395,7 +395,7 @@ TEST_F(PrefetchTest, TheCallGetsWhatItWouldMakeAloneAndTakesThePictureOnlyWhenNo
   const auto lake = ReadBytes(VX_SOURCE_DIR "/media/lake.jpg");
   ASSERT_TRUE(lake);
   std::vector<std::uint8_t> lakeCut(lake->begin(), lake->begin() + lake->size() * 9 / 10);
-  enum class Change { None, File, Limits, Width, Removed };
+  enum class Change { None, File, Limits, Width, Removed, Grown, LastByte };
   struct Case {
     const char* what;
     const std::vector<std::uint8_t>* bytes;
@@ -413,6 +413,8 @@ TEST_F(PrefetchTest, TheCallGetsWhatItWouldMakeAloneAndTakesThePictureOnlyWhenNo
       {"a corrupt picture", &cut, D3DX_DEFAULT, Change::None, false},
       {"a picture decoded in parts", &*lake, D3DX_DEFAULT, Change::None, true},
       {"a picture whose last part is cut off", &lakeCut, D3DX_DEFAULT, Change::None, false},
+      {"a file that grew in between", &*lake, D3DX_DEFAULT, Change::Grown, false},
+      {"a file whose last byte changed in between", &*lake, D3DX_DEFAULT, Change::LastByte, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -421,8 +423,15 @@ TEST_F(PrefetchTest, TheCallGetsWhatItWouldMakeAloneAndTakesThePictureOnlyWhenNo
     FakeDevice* second = c.change == Change::Limits ? NewDevice(64) : first;
     Start(first, c.width);
     UINT width = c.width;
-    if (c.change == Change::File || c.change == Change::Removed) WaitForPrefetch();
+    if (c.change != Change::None && c.change != Change::Limits && c.change != Change::Width)
+      WaitForPrefetch();
     if (c.change == Change::File) Write(*other);
+    if (c.change == Change::Grown || c.change == Change::LastByte) {
+      std::vector<std::uint8_t> changed = *c.bytes;
+      if (c.change == Change::Grown) changed.insert(changed.end(), {0, 0, 0});
+      if (c.change == Change::LastByte) changed.back() ^= 1;
+      Write(changed);
+    }
     if (c.change == Change::Removed) std::remove(path_.c_str());
     if (c.change == Change::Width) width = 50;
     const unsigned takenBefore = PrefetchesTaken();

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -51,6 +52,28 @@ HRESULT ReadMappedFile(const std::string& mapped, std::vector<std::uint8_t>& byt
   }
   close(fd);
   return hr;
+}
+
+bool FileHolds(const std::string& mapped, const std::vector<std::uint8_t>& bytes) {
+  int fd = open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<std::uint64_t>(st.st_size) == bytes.size();
+  std::uint8_t piece[16384];
+  std::size_t done = 0;
+  while (same) {
+    ssize_t n = read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) same = false;
+    if (n <= 0) break;
+    // A file that grew while being read holds more than `bytes`.
+    const std::size_t got = static_cast<std::size_t>(n);
+    same = got <= bytes.size() - done && std::memcmp(piece, bytes.data() + done, got) == 0;
+    done += got;
+  }
+  close(fd);
+  return same && done == bytes.size();
 }
 
 }  // namespace vx::d3dx

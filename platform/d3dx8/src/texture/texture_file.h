@@ -14,4 +14,8 @@ namespace vx::d3dx {
 // E_OUTOFMEMORY.
 HRESULT ReadMappedFile(const std::string& mapped, std::vector<std::uint8_t>& bytes);
 
+// Whether the file at `mapped` holds exactly `bytes` now, read a piece at a
+// time (no copy of the whole file is made).
+bool FileHolds(const std::string& mapped, const std::vector<std::uint8_t>& bytes);
+
 }  // namespace vx::d3dx

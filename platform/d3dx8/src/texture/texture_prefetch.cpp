@@ -154,12 +154,7 @@ bool CreateFromPrefetch(IDirect3DDevice8* device, const char* path, const Textur
   if (FAILED(job->hr)) return false;  // the call decodes again and reports what it finds
   // The call reads the file as it is now: the picture serves only if those
   // are the bytes it was made from.
-  std::vector<std::uint8_t> now;
-  try {
-    if (FAILED(ReadMappedFile(job->mapped, now)) || now != job->bytes) return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  if (!FileHolds(job->mapped, job->bytes)) return false;
   D3DCAPS8 caps{};
   if (FAILED(device->GetDeviceCaps(&caps)) || !(LimitsFromCaps(caps) == job->limits)) return false;
   taken.fetch_add(1, std::memory_order_relaxed);
