@@ -935,7 +935,11 @@ bool FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
   std::uint32_t* const own = scratch->depths;
   bool local = owed != nullptr;
   if (local) {
-    for (int y = 0; y < y1 - y0; ++y) std::fill_n(own + y * kTileSize, x1 - x0, *owed);
+    // Whole rows of the copy, four values a store: what lies past the tile is never read.
+    const __m128i value = _mm_set1_epi32(static_cast<int>(*owed));
+    for (int i = 0; i < (y1 - y0) * kTileSize; i += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(own + i), value);
+    }
     win.depth = own;
     win.depthPitch = kTileSize;
     // Every block's bound is the value cleared to.
