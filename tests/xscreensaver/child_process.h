@@ -21,9 +21,11 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // Starts argv[0] (a path) with the test's environment changed by `environment`:
-  // a value sets a variable, nullopt removes it.
+  // a value sets a variable, nullopt removes it. With `outputFile` its output
+  // and errors go to that file instead of the test's.
   bool Start(const std::vector<std::string>& argv,
-             const std::map<std::string, std::optional<std::string>>& environment = {});
+             const std::map<std::string, std::optional<std::string>>& environment = {},
+             const std::string& outputFile = {});
 
   bool Running();
   pid_t Pid() const { return pid_; }

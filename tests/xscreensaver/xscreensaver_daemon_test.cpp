@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "child_process.h"
@@ -45,6 +46,13 @@ std::vector<pid_t> ProcessesOf(const std::string& path) {
     }
   }
   return found;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 int CountProcessesOf(const std::string& path) {
@@ -165,9 +173,20 @@ TEST_F(XScreenSaverDaemonTest, ActivatingShowsTheMirrorAndDeactivatingStopsIt) {
     ASSERT_EQ(chown(home_.c_str(), 65534, 65534), 0);
     argv.insert(argv.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
   }
-  ASSERT_TRUE(daemonProcess_.Start(argv, environment));
-  ASSERT_TRUE(Eventually([&] { return Command("-time") == 0 || !daemonProcess_.Running(); }, 60s));
-  ASSERT_TRUE(daemonProcess_.Running()) << "the daemon did not start";
+  // The daemon has once ended at its start on a busy machine, before running
+  // anything of ours; that start is tried once more, and what it said is shown.
+  const std::string log = home_ + "/daemon.log";
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    ASSERT_TRUE(daemonProcess_.Start(argv, environment, log));
+    ASSERT_TRUE(
+        Eventually([&] { return Command("-time") == 0 || !daemonProcess_.Running(); }, 60s));
+    if (daemonProcess_.Running()) break;
+    const std::string failure = "the daemon did not start: exit " +
+                                std::to_string(daemonProcess_.WaitExit(0s).value_or(-1)) +
+                                ", it said:\n" + ReadText(log);
+    ASSERT_LT(attempt, 2) << failure;
+    std::cerr << failure << "\n(trying once more)\n";
+  }
   EXPECT_EQ(CountProcessesOf(program), 0);
 
   ASSERT_EQ(Command("-activate"), 0);
