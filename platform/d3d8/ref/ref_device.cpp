@@ -454,7 +454,12 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
   }
 
   // Primitives are set up in chunks the workers share, each into a list of its own.
-  constexpr UINT kPrimitiveChunk = 1024;
+  // A few chunks per worker: enough for the workers to end together, few
+  // enough that each tile does not read the lists of many chunks that have
+  // nothing for it.
+  const UINT workers = WorkerPool::Shared().WorkersInUse();
+  const UINT kPrimitiveChunk =
+      std::clamp<UINT>(request.primitiveCount / (4 * std::max(workers, 1u)), 1024, 4096);
   const UINT primitiveChunks = (request.primitiveCount + kPrimitiveChunk - 1) / kPrimitiveChunk;
   try {
     clipped_.resize(request.vertexCount);
