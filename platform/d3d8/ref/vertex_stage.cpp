@@ -72,6 +72,32 @@ std::uint32_t Outcode(const float p[4], float guard, std::uint32_t planes) {
 
 namespace {
 
+// A vertex's diffuse and specular colours: its own, or lit from the material
+// and the ambient level (specular light needs lights, which are never set).
+void VertexColors(const VertexState& vs, const std::uint8_t* v, bool lit, float out[8]) {
+  const VertexLayout& l = vs.layout;
+  float vertexColors[2][4] = {{1, 1, 1, 1}, {0, 0, 0, 0}};
+  if (l.diffuse >= 0) ColorToFloats(v + l.diffuse, vertexColors[0]);
+  if (l.specular >= 0) ColorToFloats(v + l.specular, vertexColors[1]);
+  if (!lit) {
+    std::memcpy(out + kDiffuse, vertexColors[0], sizeof(float) * 4);
+    std::memcpy(out + kSpecular, vertexColors[1], sizeof(float) * 4);
+    return;
+  }
+  auto pick = [&](int from, const float* material) -> const float* {
+    return from >= 0 ? vertexColors[from] : material;
+  };
+  const float* diffuse = pick(vs.diffuseFrom, vs.materialDiffuse);
+  const float* ambient = pick(vs.ambientFrom, vs.materialAmbient);
+  const float* emissive = pick(vs.emissiveFrom, vs.materialEmissive);
+  for (int c = 0; c < 3; ++c) {
+    out[kDiffuse + c] = Clamp01(emissive[c] + vs.ambientLevel[c] * ambient[c]);
+    out[kSpecular + c] = 0.0f;
+  }
+  out[kDiffuse + 3] = Clamp01(diffuse[3]);
+  out[kSpecular + 3] = 0.0f;
+}
+
 // Every kind of vertex, one at a time.
 void ProcessOneByOne(const VertexState& vs, const std::uint8_t* data, unsigned stride,
                      unsigned first, unsigned count, ClipVertex* out, ScreenVertex* screen) {
@@ -96,10 +122,6 @@ void ProcessOneByOne(const VertexState& vs, const std::uint8_t* data, unsigned s
     const std::uint8_t* v = data + static_cast<std::size_t>(first + i) * stride;
     ClipVertex& o = out[i];
     float pos[4];
-    float vertexColors[2][4] = {{1, 1, 1, 1}, {0, 0, 0, 0}};
-    if (l.diffuse >= 0) ColorToFloats(v + l.diffuse, vertexColors[0]);
-    if (l.specular >= 0) ColorToFloats(v + l.specular, vertexColors[1]);
-
     if (l.transformed) {
       float s[4];
       LoadFloats(v, s, 4);
@@ -110,30 +132,12 @@ void ProcessOneByOne(const VertexState& vs, const std::uint8_t* data, unsigned s
       o.pos[1] = (1.0f - (s[1] - vs.vpY) / vs.vpHalfH) * w;
       o.pos[2] = nz * w;
       o.pos[3] = w;
-      std::memcpy(o.attr + kDiffuse, vertexColors[0], sizeof(float) * 4);
-      std::memcpy(o.attr + kSpecular, vertexColors[1], sizeof(float) * 4);
+      VertexColors(vs, v, /*lit=*/false, o.attr);  // transformed vertices are never lit
     } else {
       LoadFloats(v, pos, 3);
       pos[3] = 1.0f;
       RowTimes(pos, vs.worldViewProj, o.pos);
-
-      if (vs.lighting) {
-        auto pick = [&](int from, const float* material) -> const float* {
-          return from >= 0 ? vertexColors[from] : material;
-        };
-        const float* diffuse = pick(vs.diffuseFrom, vs.materialDiffuse);
-        const float* ambient = pick(vs.ambientFrom, vs.materialAmbient);
-        const float* emissive = pick(vs.emissiveFrom, vs.materialEmissive);
-        for (int c = 0; c < 3; ++c) {
-          o.attr[kDiffuse + c] = Clamp01(emissive[c] + vs.ambientLevel[c] * ambient[c]);
-          o.attr[kSpecular + c] = 0.0f;  // specular light needs lights
-        }
-        o.attr[kDiffuse + 3] = Clamp01(diffuse[3]);
-        o.attr[kSpecular + 3] = 0.0f;
-      } else {
-        std::memcpy(o.attr + kDiffuse, vertexColors[0], sizeof(float) * 4);
-        std::memcpy(o.attr + kSpecular, vertexColors[1], sizeof(float) * 4);
-      }
+      VertexColors(vs, v, vs.lighting, o.attr);
     }
 
     float camera[4] = {0, 0, 0, 1};
@@ -221,31 +225,6 @@ void ProcessOneByOne(const VertexState& vs, const std::uint8_t* data, unsigned s
       }
     }
   }
-}
-
-// A vertex's diffuse and specular colours, as the scalar path makes them.
-void VertexColors(const VertexState& vs, const std::uint8_t* v, float out[8]) {
-  const VertexLayout& l = vs.layout;
-  float vertexColors[2][4] = {{1, 1, 1, 1}, {0, 0, 0, 0}};
-  if (l.diffuse >= 0) ColorToFloats(v + l.diffuse, vertexColors[0]);
-  if (l.specular >= 0) ColorToFloats(v + l.specular, vertexColors[1]);
-  if (!vs.lighting) {
-    std::memcpy(out + kDiffuse, vertexColors[0], sizeof(float) * 4);
-    std::memcpy(out + kSpecular, vertexColors[1], sizeof(float) * 4);
-    return;
-  }
-  auto pick = [&](int from, const float* material) -> const float* {
-    return from >= 0 ? vertexColors[from] : material;
-  };
-  const float* diffuse = pick(vs.diffuseFrom, vs.materialDiffuse);
-  const float* ambient = pick(vs.ambientFrom, vs.materialAmbient);
-  const float* emissive = pick(vs.emissiveFrom, vs.materialEmissive);
-  for (int c = 0; c < 3; ++c) {
-    out[kDiffuse + c] = Clamp01(emissive[c] + vs.ambientLevel[c] * ambient[c]);
-    out[kSpecular + c] = 0.0f;
-  }
-  out[kDiffuse + 3] = Clamp01(diffuse[3]);
-  out[kSpecular + 3] = 0.0f;
 }
 
 #ifdef __SSE2__
@@ -387,7 +366,7 @@ void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned strid
                               ? vs.diffuseFrom < 0 && vs.ambientFrom < 0 && vs.emissiveFrom < 0
                               : l.diffuse < 0 && l.specular < 0;
   float colors[8] = {};
-  if (sameColors) VertexColors(vs, data, colors);
+  if (sameColors) VertexColors(vs, data, vs.lighting, colors);
   const bool white =
       colors[0] == 1.0f && colors[1] == 1.0f && colors[2] == 1.0f && colors[3] == 1.0f;
   screenOnly = screenOnly && screen && sameColors && white;
@@ -512,7 +491,7 @@ void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned strid
       if (sameColors) {
         std::memcpy(o.attr, colors, sizeof colors);
       } else {
-        VertexColors(vs, v + static_cast<std::size_t>(k) * stride, o.attr);
+        VertexColors(vs, v + static_cast<std::size_t>(k) * stride, vs.lighting, o.attr);
       }
       _mm_storeu_ps(o.attr + kTex, texOf[k]);
       o.outcode = code[k];

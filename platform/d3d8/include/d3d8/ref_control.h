@@ -11,7 +11,8 @@ unsigned RefWorkerCount();
 
 // Whether the tile fast path may take its AVX2 code on processors that have
 // it (the default); otherwise it takes the SSE2 code. Both draw the same
-// pixels.
+// pixels. Triangle set-up chooses its own encoding and is not affected (its
+// two forms are compared record by record in the tests).
 void SetRefAvx2(bool allowed);
 
 }  // namespace vx::d3d8
