@@ -591,6 +591,29 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
   return D3D_OK;
 }
 
+void RefDevice::MoveBuffersLater() {
+  constexpr unsigned kFramesBeforeLargePages = 3;
+  SurfaceStorage& color = BackBuffer()->Storage();
+  DepthSurface* depth = DepthBuffer();
+  const void* depthValues = depth ? depth->Values() : nullptr;
+  if (color.Bits() != shownColor_ || depthValues != shownDepth_) {
+    shownColor_ = color.Bits();
+    shownDepth_ = depthValues;
+    framesShown_ = 0;
+  }
+  if (++framesShown_ != kFramesBeforeLargePages) return;
+  std::vector<LargePageMover::Range> ranges;
+  try {
+    ranges.push_back({color.Bits(), std::size_t{color.Pitch()} * color.Height()});
+    if (depth) {
+      ranges.push_back({depth->Values(), std::size_t{depth->Width()} * depth->Height() * 4});
+    }
+  } catch (const std::bad_alloc&) {
+    return;  // the buffers keep their pages
+  }
+  largePages_.Start(std::move(ranges));
+}
+
 void RefDevice::ShowFrame(backend::NativeWindow window, bool waitForRefresh) {
   // Clears still owed are the frame's work, before it is handed over.
   SurfaceStorage& frame = BackBuffer()->Storage();
@@ -616,6 +639,7 @@ void RefDevice::ShowFrame(backend::NativeWindow window, bool waitForRefresh) {
   frame.TakeChanges(changed.x0, changed.y0, changed.x1, changed.y1);
   PresentFromMemory(window, frame, waitForRefresh, &changed);
   lastReturned_ = std::chrono::steady_clock::now();
+  MoveBuffersLater();
 }
 
 }  // namespace vx::d3d8::ref

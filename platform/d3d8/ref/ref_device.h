@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../src/device_core.h"
+#include "large_pages.h"
 #include "pipeline.h"
 #include "raster.h"
 
@@ -58,6 +59,9 @@ class RefDevice final : public DeviceCore {
   void CountTiles(const Triangle& t, TriangleChunk& chunk) const;
   void BinChunk(TriangleChunk& chunk, std::size_t tiles) const;
   void GatherTiles(std::size_t tiles);
+  // Counts a frame shown and, after a few from the same buffers, starts
+  // their move onto large pages.
+  void MoveBuffersLater();
 
   // Per-draw scratch, kept between draws so that frames do not allocate.
   VertexState vs_;
@@ -81,6 +85,13 @@ class RefDevice final : public DeviceCore {
   // the work of a frame lies between one return and the next hand-over.
   std::optional<std::chrono::steady_clock::time_point> lastShown_, lastReturned_;
   std::optional<double> lastCpu_;  // the process's processor seconds at the last hand-over
+  // Frames shown from the buffers whose memory starts at these; their move
+  // onto large pages starts after a few (the first frames touch only what
+  // they need, on small pages).
+  const void* shownColor_ = nullptr;
+  const void* shownDepth_ = nullptr;
+  unsigned framesShown_ = 0;
+  LargePageMover largePages_;  // last, so that it ends before the rest goes
 };
 
 }  // namespace vx::d3d8::ref

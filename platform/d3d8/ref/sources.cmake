@@ -2,6 +2,7 @@ set(VX_PART_SOURCES
     clip.cpp
     draw_setup.cpp
     fast_tile.cpp
+    large_pages.cpp
     raster.cpp
     ref_device.cpp
     ref_provider.cpp
