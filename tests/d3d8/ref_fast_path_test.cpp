@@ -418,5 +418,52 @@ TEST(RefDepthClearTest, DrawsSeeEveryClearWhereverTheyStart) {
   EXPECT_EQ(count(0xFFFFFFFF), 100 * 70);
 }
 
+// A colour clear of the whole target is written by the tiles of the next
+// textured draw: where the tile is its whole block, it must still leave the
+// clear wherever it draws nothing; where a viewport's tile covers part of a
+// block, the rest of the block must get the clear as well.
+TEST(RefColorClearTest, TilesLeaveTheClearWhereverTheyDrawNothing) {
+  constexpr int kW = 150, kH = 100;
+  constexpr std::uint32_t kTexel = 0xFF3366CCu, kFirst = 0xFF00FF00u, kSecond = 0xFF0000FFu;
+  DeviceHarness h;
+  DeviceSpec spec;
+  spec.width = kW;
+  spec.height = kH;
+  ASSERT_EQ(h.Open(spec), D3D_OK);
+  IDirect3DDevice8* d = h.device;
+  IDirect3DTexture8* texture = MakeTexture(d, 2, 2, {{kTexel, kTexel, kTexel, kTexel}});
+  ASSERT_NE(texture, nullptr);
+  ShowTexelsTimesDiffuse(d, texture);
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  auto quad = [&](float x1, float y1) {
+    const auto v = Rect(0, 0, x1, y1, 0.5f, 0xFFFFFFFFu);
+    EXPECT_EQ(Draw(d, kTlFvf, D3DPT_TRIANGLELIST, v, 2), D3D_OK);
+  };
+  // Drawn on a clear, then cleared again to another colour: the memory
+  // differs from the second clear everywhere.
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kFirst, 1.0f, 0);
+  quad(kW, 40);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kSecond, 1.0f, 0);
+  // Tile (0, 0) is a whole block and is drawn in part; the viewport's other
+  // tiles are parts of theirs.
+  D3DVIEWPORT8 vp = {0, 0, 100, 70, 0.0f, 1.0f};
+  d->SetViewport(&vp);
+  quad(80, 66);
+  const auto pixels = h.ReadBackBuffer();
+  ASSERT_EQ(pixels.size(), std::size_t{kW} * kH);
+  int wrong = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const std::uint32_t want = x < 80 && y < 66 ? kTexel : kSecond;
+      wrong += (pixels[std::size_t{y} * kW + x] & 0xFFFFFFu) != (want & 0xFFFFFFu);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  d->SetTexture(0, nullptr);
+  texture->Release();
+}
+
 }  // namespace
 }  // namespace vx::d3d8test

@@ -97,6 +97,8 @@ struct Winners {
   int x0, y0, x1, y1;          // the tile
   std::uint32_t* depth;        // the depth of pixel (x0, y0), in the target or a copy of the tile's
   std::size_t depthPitch;      // from one row's depths to the next
+  std::uint8_t* color;         // the colour of pixel (x0, y0), likewise
+  std::size_t colorPitch;      // bytes from one row's colours to the next
   int minX, minY, maxX, maxY;  // pixels won, bounds inclusive; empty when minX > maxX
   // Resolve's groups of four between finding their texels and reading them:
   // where each group is and which lanes it stores, and its texels' spot.
@@ -721,7 +723,7 @@ VX_INLINE void ResolveTile(const PixelState& ps, const Triangle* const* triangle
   for (int y = win.minY; y <= win.maxY; ++y) {
     const std::uint32_t* idRow = win.id + (y - win.y0) * kIdStride;
     cache.Start(static_cast<float>(y));
-    const std::size_t row = static_cast<std::size_t>(y - win.y0) * ps.colorPitch;
+    const std::size_t row = static_cast<std::size_t>(y - win.y0) * win.colorPitch;
     // Pixel centres; exact (far below 2^24).
     __m128 x = _mm_add_ps(_mm_set1_ps(static_cast<float>(first - 4)), lanes);
     for (int cx = first; cx <= win.maxX; cx += 4) {
@@ -771,8 +773,7 @@ VX_INLINE void ResolveTile(const PixelState& ps, const Triangle* const* triangle
       ++groups;
     }
   }
-  std::uint8_t* const origin = ps.color + static_cast<std::size_t>(win.y0) * ps.colorPitch +
-                               4 * static_cast<std::size_t>(win.x0);
+  std::uint8_t* const origin = win.color;
   for (int g = 0; g < groups; ++g) {
     const __m128i texels = sample.Fetch(win.spots[g]);
     const unsigned live = win.groupLanes[g];
@@ -851,6 +852,7 @@ struct TileScratch {
   Job jobs[kBatch];
   std::uint32_t order[kBatch];                  // places in the batch, about nearest first
   std::uint32_t depths[kTileSize * kTileSize];  // a tile's own copy (see FastTile)
+  alignas(16) std::uint32_t colors[kTileSize * kTileSize];  // likewise
 };
 
 TileScratch* ThreadScratch() {
@@ -874,8 +876,8 @@ bool FastPathFits(const PixelState& ps) {
          ps.depthScale < 2147483647.0;
 }
 
-// Copies the tile's depths from `from` to `to`, rows `pitch` values apart
-// there; by stores that go past the cache where `stream`.
+// Copies the tile's depths (or its colours) from `from` to `to`, rows
+// `pitch` values apart there; by stores that go past the cache where `stream`.
 void CopyDepths(const std::uint32_t* from, std::size_t fromPitch, std::uint32_t* to,
                 std::size_t toPitch, int width, int height, bool stream) {
   for (int y = 0; y < height; ++y, from += fromPitch, to += toPitch) {
@@ -895,7 +897,7 @@ void PrepareFastTile() {
 }
 
 bool FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count, int x0,
-              int y0, int x1, int y1, const std::uint32_t* owed) {
+              int y0, int x1, int y1, const std::uint32_t* owed, const std::uint32_t* colorOwed) {
   TileScratch* scratch = ThreadScratch();
   if (!scratch) return false;
   const SamplerState& s = ps.stages[0].sampler;
@@ -954,6 +956,24 @@ bool FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
       const char* row = reinterpret_cast<const char*>(target + y * ps.depthPitch);
       for (int x = 0; x < x1 - x0; x += 16) _mm_prefetch(row + 4 * std::size_t(x), _MM_HINT_T0);
     }
+  }
+
+  // So is a tile that owes its colour clear, for the same reason.
+  std::uint32_t* const colorTarget = reinterpret_cast<std::uint32_t*>(
+      ps.color + static_cast<std::size_t>(y0) * ps.colorPitch + 4 * static_cast<std::size_t>(x0));
+  const std::size_t colorPitch = ps.colorPitch / 4;
+  std::uint32_t* const ownColors = scratch->colors;
+  bool localColor = colorOwed != nullptr;
+  if (localColor) {
+    const __m128i value = _mm_set1_epi32(static_cast<int>(*colorOwed));
+    for (int i = 0; i < (y1 - y0) * kTileSize; i += 4) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(ownColors + i), value);
+    }
+    win.color = reinterpret_cast<std::uint8_t*>(ownColors);
+    win.colorPitch = 4 * kTileSize;
+  } else {
+    win.color = reinterpret_cast<std::uint8_t*>(colorTarget);
+    win.colorPitch = ps.colorPitch;
   }
 
   Job* jobs = scratch->jobs;
@@ -1025,6 +1045,12 @@ bool FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
         win.depthPitch = ps.depthPitch;
         local = false;
       }
+      if (localColor) {
+        CopyDepths(ownColors, kTileSize, colorTarget, colorPitch, x1 - x0, y1 - y0, false);
+        win.color = reinterpret_cast<std::uint8_t*>(colorTarget);
+        win.colorPitch = ps.colorPitch;
+        localColor = false;
+      }
       RasterizeTriangle(ps, t, x0, y0, x1, y1);
       const int left = std::max(t.minX, x0), right = std::min(t.maxX, x1 - 1);
       const int top = std::max(t.minY, y0), bottom = std::min(t.maxY, y1 - 1);
@@ -1036,10 +1062,11 @@ bool FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_
   }
   flush();
   resolve(ps, triangles, win);
-  if (local) {
-    CopyDepths(own, kTileSize, target, ps.depthPitch, x1 - x0, y1 - y0, true);
-    _mm_sfence();  // the streamed stores done before the draw is
+  if (local) CopyDepths(own, kTileSize, target, ps.depthPitch, x1 - x0, y1 - y0, true);
+  if (localColor) {
+    CopyDepths(ownColors, kTileSize, colorTarget, colorPitch, x1 - x0, y1 - y0, true);
   }
+  if (local || localColor) _mm_sfence();  // the streamed stores done before the draw is
   return true;
 }
 
@@ -1050,7 +1077,7 @@ bool FastPathFits(const PixelState&) {
 }
 
 bool FastTile(const PixelState&, const Triangle* const*, std::size_t, int, int, int, int,
-              const std::uint32_t*) {
+              const std::uint32_t*, const std::uint32_t*) {
   return false;
 }
 

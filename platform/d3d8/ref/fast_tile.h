@@ -17,11 +17,12 @@ namespace vx::d3d8::ref {
 bool FastPathFits(const PixelState& ps);
 
 // RasterizeTile for a draw that FastPathFits; triangles that do not suit
-// the fast path take the general one, in their turn. `owed`: as RasterizeTile's.
-// False, with nothing drawn, when the thread has no memory for the path's
-// records.
+// the fast path take the general one, in their turn. `owed` and
+// `colorOwed`: as RasterizeTile's. False, with nothing drawn, when the thread
+// has no memory for the path's records.
 bool FastTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count, int x0,
-              int y0, int x1, int y1, const std::uint32_t* owed);
+              int y0, int x1, int y1, const std::uint32_t* owed,
+              const std::uint32_t* colorOwed = nullptr);
 
 // Makes the calling thread's records for FastTile now rather than at its
 // first tile (a worker that starts while the program loads).

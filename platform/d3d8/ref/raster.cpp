@@ -296,8 +296,17 @@ bool SetupTriangleSse2(const ScreenVertex& v0, const ScreenVertex& v1, const Scr
 }
 
 void RasterizeTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count,
-                   int x0, int y0, int x1, int y1, const std::uint32_t* owed) {
-  if (FastPathFits(ps) && FastTile(ps, triangles, count, x0, y0, x1, y1, owed)) return;
+                   int x0, int y0, int x1, int y1, const std::uint32_t* owed,
+                   const std::uint32_t* colorOwed) {
+  if (FastPathFits(ps) && FastTile(ps, triangles, count, x0, y0, x1, y1, owed, colorOwed)) return;
+  if (colorOwed) {
+    for (int y = y0; y < y1; ++y) {
+      auto* row =
+          reinterpret_cast<std::uint32_t*>(ps.color + static_cast<std::size_t>(y) * ps.colorPitch) +
+          x0;
+      std::fill(row, row + (x1 - x0), *colorOwed);
+    }
+  }
   if (owed) {
     for (int y = y0; y < y1; ++y) {
       std::fill(ps.depth + static_cast<std::size_t>(y) * ps.depthPitch + x0,

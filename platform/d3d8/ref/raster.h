@@ -112,9 +112,11 @@ bool SetupTriangleSse2(const ScreenVertex& v0, const ScreenVertex& v1, const Scr
 // Draws the part of each listed triangle that falls inside the tile.
 // `owed`, when given, is a depth clear the tile has yet to take: every
 // depth of the tile is that value before the triangles are drawn, and is
-// written as the tile is.
+// written as the tile is. `colorOwed`, likewise, is a clear of the tile's
+// colours (4-byte pixels) it has yet to take.
 void RasterizeTile(const PixelState& ps, const Triangle* const* triangles, std::size_t count,
-                   int x0, int y0, int x1, int y1, const std::uint32_t* owed = nullptr);
+                   int x0, int y0, int x1, int y1, const std::uint32_t* owed = nullptr,
+                   const std::uint32_t* colorOwed = nullptr);
 
 // The same for one triangle, by spans through the general shader.
 void RasterizeTriangle(const PixelState& ps, const Triangle& t, int x0, int y0, int x1, int y1);

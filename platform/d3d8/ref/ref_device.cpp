@@ -569,11 +569,19 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
       const std::uint32_t from = chunk.binStart[tile], to = chunk.binStart[tile + 1];
       end = std::copy(chunk.binned.data() + from, chunk.binned.data() + to, end);
     }
+    // A tile that is the whole of its colour block takes the block's clear
+    // along with its drawing too; else the clear is written first.
+    std::uint32_t colorTo = 0;
+    bool colorOwes = false;
     if (onGrid) {
-      color.SettleBlock(static_cast<UINT>(x0 / kTileSize), static_cast<UINT>(y0 / kTileSize));
+      const UINT bx = static_cast<UINT>(x0 / kTileSize), by = static_cast<UINT>(y0 / kTileSize);
+      const bool whole = static_cast<UINT>(x1) == std::min(color.Width(), (bx + 1) * kTileSize) &&
+                         static_cast<UINT>(y1) == std::min(color.Height(), (by + 1) * kTileSize);
+      colorOwes = whole && color.TakeClear(bx, by, colorTo);
+      if (!colorOwes) color.SettleBlock(bx, by);
     }
     RasterizeTile(ps_, list, static_cast<std::size_t>(end - list), x0, y0, x1, y1,
-                  owes ? &clearTo : nullptr);
+                  owes ? &clearTo : nullptr, colorOwes ? &colorTo : nullptr);
     if (onGrid) {
       // What the present has to show again: the pixels the tile's triangles
       // can reach, whose bounds the drawing has just brought into the cache.

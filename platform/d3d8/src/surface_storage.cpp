@@ -100,6 +100,17 @@ void SurfaceStorage::SettleBlock(UINT bx, UINT by) {
   b.owed = false;
 }
 
+bool SurfaceStorage::TakeClear(UINT bx, UINT by, std::uint32_t& value) {
+  if (bx >= blocksX_ || by >= blocksY_ || BytesPerPixel(format_) != 4) return false;
+  Block& b = blocks_[std::size_t{by} * blocksX_ + bx];
+  if (!b.owed) return false;
+  value = clearValue_;
+  b.changed.Add(b.differs);
+  b.differs = Box{};
+  b.owed = false;
+  return true;
+}
+
 void SurfaceStorage::Settle() {
   if (!owes_) return;
   for (UINT by = 0; by < blocksY_; ++by) {

@@ -68,6 +68,11 @@ class SurfaceStorage {
   UINT BlocksY() const { return blocksY_; }
   // Writes the clear block (bx, by) still owes, if any.
   void SettleBlock(UINT bx, UINT by);
+  // For a caller about to write every pixel of block (bx, by) itself, 4-byte
+  // pixels only: the clear the block owes, now counted as written; false
+  // when it owes none (or keeps 2-byte pixels) and the memory holds the
+  // pixels already.
+  bool TakeClear(UINT bx, UINT by, std::uint32_t& value);
   // Writes every clear still owed.
   void Settle();
   // The pixels in [x0, x1) x [y0, y1) are about to be written (or were just
