@@ -233,6 +233,14 @@ struct EdgeWalk32 {
                              ld[4] = {1, 1, 1, 1}, lsq[4] = {}, lsr[4] = {};
     int lanes[2] = {0, 2};  // the next free lane on each side
     const std::int64_t rows = bottom - top;
+    // The three edges' reciprocals by one division of four lanes (two of two
+    // without AVX) rather than three in a row: each lane rounds as its own
+    // division would.
+    using Doubles = double __attribute__((vector_size(32)));
+    const Doubles divisors = {static_cast<double>(A[0] ? (A[0] > 0 ? A[0] : -A[0]) : 1),
+                              static_cast<double>(A[1] ? (A[1] > 0 ? A[1] : -A[1]) : 1),
+                              static_cast<double>(A[2] ? (A[2] > 0 ? A[2] : -A[2]) : 1), 1.0};
+    const Doubles inverses = Doubles{1.0, 1.0, 1.0, 1.0} / divisors;
     for (int e = 0; e < 3; ++e) {
       if (A[e] == 0) continue;
       // a > 0: x >= -(b y + c) / a, the least such x being the ceiling;
@@ -241,7 +249,7 @@ struct EdgeWalk32 {
       if (dd >= kLimit) return false;
       const std::int64_t n = dd - 1 - (B[e] * top + C[e]);
       const std::int64_t step = -B[e];
-      const double inverse = 1.0 / static_cast<double>(dd);
+      const double inverse = inverses[e];
       const std::int64_t qq = FloorDiv(n, dd, inverse), sq = FloorDiv(step, dd, inverse);
       // q ends between q + rows * stepQ and rows more.
       const std::int64_t end = qq + rows * sq;
