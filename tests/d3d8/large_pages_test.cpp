@@ -43,7 +43,9 @@ TEST(LargePages, OnlyWholePagesInsideTheRange) {
   for (const Case& c : cases) {
     const auto span = LargePagesWithin(reinterpret_cast<const void*>(c.start), c.bytes);
     EXPECT_EQ(span.end - span.begin, c.end - c.begin) << std::hex << c.start << " + " << c.bytes;
-    if (c.begin != c.end) EXPECT_EQ(span.begin, c.begin) << std::hex << c.start;
+    if (c.begin != c.end) {
+      EXPECT_EQ(span.begin, c.begin) << std::hex << c.start;
+    }
   }
   EXPECT_EQ(LargePagesWithin(nullptr, 8 * k).end, 0u);
 }

@@ -457,7 +457,7 @@ TEST(RefColorClearTest, TilesLeaveTheClearWhereverTheyDrawNothing) {
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       const std::uint32_t want = x < 80 && y < 66 ? kTexel : kSecond;
-      wrong += (pixels[std::size_t{y} * kW + x] & 0xFFFFFFu) != (want & 0xFFFFFFu);
+      wrong += (pixels[static_cast<std::size_t>(y) * kW + x] & 0xFFFFFFu) != (want & 0xFFFFFFu);
     }
   }
   EXPECT_EQ(wrong, 0);

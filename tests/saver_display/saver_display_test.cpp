@@ -38,6 +38,9 @@ class SaverDisplayTest : public ::testing::Test {
                             folder_.path()),
               0);
   }
+  // Stores media that do not exist, starts the program and waits for its
+  // error box: the box's window, or empty when none appeared.
+  std::string StartWithMissingMedia();
   void Start() {
     saver_ = std::make_unique<SaverProcess>(VX_MIRRORSAVER, std::vector<std::string>{"/s"},
                                             folder_.path());
@@ -147,12 +150,17 @@ std::string ErrorBoxWindow() {
   return {};
 }
 
-TEST_F(SaverDisplayTest, MissingMediaShowTheErrorBoxAndDismissingItEndsTheProgram) {
+std::string SaverDisplayTest::StartWithMissingMedia() {
   Store("/nonexistent/shape.x", "/nonexistent/picture.jpg");
   Start();
   std::string box;
   for (int i = 0; i < 150 && box.empty() && saver_->Running(); ++i, Sleep(0.1))
     box = ErrorBoxWindow();
+  return box;
+}
+
+TEST_F(SaverDisplayTest, MissingMediaShowTheErrorBoxAndDismissingItEndsTheProgram) {
+  const std::string box = StartWithMissingMedia();
   ASSERT_FALSE(box.empty()) << "no error box appeared";
   EXPECT_TRUE(saver_->Running()) << "the box waits for its answer";
   for (int i = 0; i < 50 && saver_->Running(); ++i, Sleep(0.2))
@@ -163,11 +171,7 @@ TEST_F(SaverDisplayTest, MissingMediaShowTheErrorBoxAndDismissingItEndsTheProgra
 // The box is drawn by a child process; killing the program must not leave it
 // on the screen.
 TEST_F(SaverDisplayTest, KillingTheProgramTakesItsErrorBoxAlong) {
-  Store("/nonexistent/shape.x", "/nonexistent/picture.jpg");
-  Start();
-  std::string box;
-  for (int i = 0; i < 150 && box.empty() && saver_->Running(); ++i, Sleep(0.1))
-    box = ErrorBoxWindow();
+  std::string box = StartWithMissingMedia();
   ASSERT_FALSE(box.empty()) << "no error box appeared";
   saver_->Kill();
   for (int i = 0; i < 50 && !box.empty(); ++i, Sleep(0.1)) box = ErrorBoxWindow();

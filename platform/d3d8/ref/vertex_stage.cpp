@@ -470,19 +470,24 @@ void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned strid
     const __m128 posOf[4] = {pos.x, pos.y, pos.z, pos.w};
     const __m128 texOf[4] = {tex.x, tex.y, tex.z, tex.w};
     const __m128 zquvOf[4] = {zquv.x, zquv.y, zquv.z, zquv.w};
+    // A vertex inside the clip volume on the screen: its place, or none when
+    // it lies beyond the fixed-point limits.
+    auto place = [&](ScreenVertex& sv, int k) {
+      _mm_storeu_ps(&sv.z, zquvOf[k]);
+      if ((inLimits >> k) & 1) {
+        sv.fx = fx[k];
+        sv.fy = fy[k];
+      } else {
+        sv.fx = sv.fy = 0;
+        sv.flags |= kVertexOffLimits;
+      }
+    };
     for (int k = 0; k < 4; ++k) {
       if (screenOnly && code[k] == 0) {
         ScreenVertex sv;
-        _mm_storeu_ps(&sv.z, zquvOf[k]);
         sv.attr = nullptr;
         sv.flags = kVertexWhite;
-        if ((inLimits >> k) & 1) {
-          sv.fx = fx[k];
-          sv.fy = fy[k];
-        } else {
-          sv.fx = sv.fy = 0;
-          sv.flags |= kVertexOffLimits;
-        }
+        place(sv, k);
         Stream(sv, screen[i + k]);
         continue;
       }
@@ -502,16 +507,9 @@ void ProcessWide(const VertexState& vs, const std::uint8_t* data, unsigned strid
         Stream(sv, screen[i + k]);
         continue;
       }
-      _mm_storeu_ps(&sv.z, zquvOf[k]);
       sv.attr = o.attr;
       sv.flags = 0;
-      if ((inLimits >> k) & 1) {
-        sv.fx = fx[k];
-        sv.fy = fy[k];
-      } else {
-        sv.fx = sv.fy = 0;
-        sv.flags |= kVertexOffLimits;
-      }
+      place(sv, k);
       const bool vertexWhite =
           sameColors ? white
                      : o.attr[kDiffuse] == 1.0f && o.attr[kDiffuse + 1] == 1.0f &&
