@@ -87,10 +87,10 @@ TEST(LargePages, TheMemoryKeepsItsContentsWhileWritten) {
 TEST(LargePages, FramesStayTheSameAcrossTheMove) {
   constexpr UINT kW = 1024, kH = 1024;
   testsupport::DeviceHarness h;
-  testsupport::DeviceSpec spec;
-  spec.width = kW;
-  spec.height = kH;
-  ASSERT_EQ(h.Open(spec), D3D_OK);
+  testsupport::DeviceSpec size;
+  size.width = kW;
+  size.height = kH;
+  ASSERT_EQ(h.Open(size), D3D_OK);
   IDirect3DDevice8* d = h.device;
   d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
   d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

@@ -232,10 +232,10 @@ TEST(RefVertexStage, TrianglesCutAtTheNearPlaneMatchWhereVerticesAreKeptWhole) {
   std::vector<std::uint32_t> frames[2];
   for (bool flat : {false, true}) {
     testsupport::DeviceHarness h;
-    testsupport::DeviceSpec spec;
-    spec.width = kW;
-    spec.height = kH;
-    ASSERT_EQ(h.Open(spec), D3D_OK);
+    testsupport::DeviceSpec size;
+    size.width = kW;
+    size.height = kH;
+    ASSERT_EQ(h.Open(size), D3D_OK);
     IDirect3DDevice8* d = h.device;
     IDirect3DTexture8* texture = MakeTexture(d, 32, 32, {texels});
     ASSERT_NE(texture, nullptr);
