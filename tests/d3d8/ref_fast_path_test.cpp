@@ -32,6 +32,21 @@ struct FastCase {
   float small = 12.0f;  // the size of most triangles, in pixels; 0 for Mosaic's
 };
 
+// Pixels of `got` that differ from `want`, and pixels `want` drew (not black);
+// the frames are of one size.
+struct FrameDifference {
+  int differing = 0, drawn = 0;
+};
+FrameDifference Compare(const std::vector<std::uint32_t>& got,
+                        const std::vector<std::uint32_t>& want) {
+  FrameDifference diff;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    diff.differing += got[i] != want[i];
+    diff.drawn += (want[i] & 0xFFFFFFu) != 0;
+  }
+  return diff;
+}
+
 void PrintTo(const FastCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -152,13 +167,9 @@ TEST_P(RefFastPathTest, MatchesTheGeneralPathPixelForPixel) {
     const auto fast = Render(GetParam(), false);
     vx::d3d8::SetRefAvx2(true);
     ASSERT_EQ(fast.size(), general.size());
-    int differing = 0, drawn = 0;
-    for (std::size_t i = 0; i < fast.size(); ++i) {
-      differing += fast[i] != general[i];
-      drawn += (general[i] & 0xFFFFFFu) != 0;
-    }
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(drawn, static_cast<int>(fast.size() / 2));  // the scene covers the target
+    const FrameDifference diff = Compare(fast, general);
+    EXPECT_EQ(diff.differing, 0);
+    EXPECT_GT(diff.drawn, static_cast<int>(fast.size() / 2));  // the scene covers the target
   }
 }
 
@@ -353,13 +364,9 @@ TEST_P(RefIndexedDrawTest, DrawsTheTrianglesItsIndicesName) {
   const auto listed = render(false);
   ASSERT_FALSE(indexed.empty());
   ASSERT_EQ(indexed.size(), listed.size());
-  int differing = 0, drawn = 0;
-  for (std::size_t i = 0; i < indexed.size(); ++i) {
-    differing += indexed[i] != listed[i];
-    drawn += (listed[i] & 0xFFFFFFu) != 0;
-  }
-  EXPECT_EQ(differing, 0);
-  EXPECT_GT(drawn, kW * kH / 4);
+  const FrameDifference diff = Compare(indexed, listed);
+  EXPECT_EQ(diff.differing, 0);
+  EXPECT_GT(diff.drawn, kW * kH / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -426,10 +433,10 @@ TEST(RefColorClearTest, TilesLeaveTheClearWhereverTheyDrawNothing) {
   constexpr int kW = 150, kH = 100;
   constexpr std::uint32_t kTexel = 0xFF3366CCu, kFirst = 0xFF00FF00u, kSecond = 0xFF0000FFu;
   DeviceHarness h;
-  DeviceSpec spec;
-  spec.width = kW;
-  spec.height = kH;
-  ASSERT_EQ(h.Open(spec), D3D_OK);
+  DeviceSpec size;
+  size.width = kW;
+  size.height = kH;
+  ASSERT_EQ(h.Open(size), D3D_OK);
   IDirect3DDevice8* d = h.device;
   IDirect3DTexture8* texture = MakeTexture(d, 2, 2, {{kTexel, kTexel, kTexel, kTexel}});
   ASSERT_NE(texture, nullptr);
