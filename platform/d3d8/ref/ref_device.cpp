@@ -41,6 +41,14 @@ void FillRow(std::uint8_t* row, std::size_t count, std::uint32_t value) {
   for (; i < count; ++i) std::memcpy(row + 4 * i, &value, 4);
 }
 
+// Whether the tile that ends at (x1, y1) is the whole of block (bx, by) of a
+// width x height surface (the tile starting on the block grid).
+bool IsWholeBlock(std::size_t x1, std::size_t y1, std::size_t bx, std::size_t by, std::size_t width,
+                  std::size_t height) {
+  return x1 == std::min<std::size_t>(width, (bx + 1) * kTileSize) &&
+         y1 == std::min<std::size_t>(height, (by + 1) * kTileSize);
+}
+
 // Writes the clear a block of the depth surface still owes, if any. Blocks
 // are the draw's tiles when the viewport starts on the tile grid. With
 // `tileX1` and `tileY1`, where the tile that is the block's drawing ends: when
@@ -53,8 +61,7 @@ bool SettleDepthBlock(DepthSurface& depth, std::size_t bx, std::size_t by, std::
   if (bx >= blocksX || by * blocksX + bx >= pending.blocks.size()) return false;
   std::uint8_t& owed = pending.blocks[by * blocksX + bx];
   if (!owed) return false;
-  if (tileX1 == std::min<std::size_t>(w, (bx + 1) * kTileSize) &&
-      tileY1 == std::min<std::size_t>(h, (by + 1) * kTileSize)) {
+  if (IsWholeBlock(tileX1, tileY1, bx, by, w, h)) {
     owed = 0;
     return true;
   }
@@ -575,9 +582,9 @@ HRESULT RefDevice::DrawPrimitives(const DrawRequest& request) {
     bool colorOwes = false;
     if (onGrid) {
       const UINT bx = static_cast<UINT>(x0 / kTileSize), by = static_cast<UINT>(y0 / kTileSize);
-      const bool whole = static_cast<UINT>(x1) == std::min(color.Width(), (bx + 1) * kTileSize) &&
-                         static_cast<UINT>(y1) == std::min(color.Height(), (by + 1) * kTileSize);
-      colorOwes = whole && color.TakeClear(bx, by, colorTo);
+      colorOwes = IsWholeBlock(static_cast<std::size_t>(x1), static_cast<std::size_t>(y1), bx, by,
+                               color.Width(), color.Height()) &&
+                  color.TakeClear(bx, by, colorTo);
       if (!colorOwes) color.SettleBlock(bx, by);
     }
     RasterizeTile(ps_, list, static_cast<std::size_t>(end - list), x0, y0, x1, y1,
@@ -614,7 +621,8 @@ void RefDevice::MoveBuffersLater() {
   try {
     ranges.push_back({color.Bits(), std::size_t{color.Pitch()} * color.Height()});
     if (depth) {
-      ranges.push_back({depth->Values(), std::size_t{depth->Width()} * depth->Height() * 4});
+      ranges.push_back({depth->Values(),
+                        std::size_t{depth->Width()} * depth->Height() * sizeof(*depth->Values())});
     }
   } catch (const std::bad_alloc&) {
     return;  // the buffers keep their pages
